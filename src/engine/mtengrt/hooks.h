@@ -1,0 +1,32 @@
+// The input and output hooks of the calling thread. Each thread keeps its
+// own four hooks (a program calls the hooks of the thread it runs on); they
+// do not depend on the engine being started and survive a shutdown.
+#ifndef VANTREL_ENGINE_MTENGRT_HOOKS_H
+#define VANTREL_ENGINE_MTENGRT_HOOKS_H
+
+#include "gauss_api.h"
+
+namespace mtengrt {
+
+struct Hooks {
+  GAUSS_InputHook inputChar = nullptr;
+  GAUSS_InputHook inputCharBlocking = nullptr;
+  GAUSS_OutputHook output = nullptr;
+  GAUSS_OutputHook errorOutput = nullptr;
+};
+
+// The calling thread's hooks, for the installers to set and the interpreter
+// to call.
+Hooks &CurrentHooks() noexcept;
+
+// Writes `text` through the calling thread's output hook, or to standard
+// output when it has none; WriteErrorOutput likewise through the error-output
+// hook, or to standard error. The hook gets a copy it may change. The caller
+// must hold no engine lock: a hook may block, or be where its thread is
+// cancelled.
+void WriteOutput(const char *text);
+void WriteErrorOutput(const char *text);
+
+}  // namespace mtengrt
+
+#endif  // VANTREL_ENGINE_MTENGRT_HOOKS_H

@@ -1,0 +1,154 @@
+#include "registry.h"
+
+#include <mutex>
+
+#include "errors.h"
+
+namespace mtengrt {
+namespace {
+
+// Tokens step by 16 so that they look like aligned addresses in a debugger;
+// they are never dereferenced.
+constexpr std::uintptr_t kTokenStep = 16;
+
+template <typename Handle>
+std::uintptr_t TokenOf(const Handle *handle) noexcept {
+  return reinterpret_cast<std::uintptr_t>(handle);
+}
+
+template <typename Handle>
+Handle *HandleOf(std::uintptr_t token) noexcept {
+  return reinterpret_cast<Handle *>(token);
+}
+
+}  // namespace
+
+Registry &Registry::Instance() {
+  // Constructed on first use, destroyed when the library is unloaded.
+  static Registry registry;
+  return registry;
+}
+
+int Registry::Start() {
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  if (started_) return kAlreadyStarted;
+  started_ = true;
+  return kNoError;
+}
+
+void Registry::Stop() noexcept {
+  // Taken out under the lock, destroyed after it.
+  std::unordered_map<Token, std::shared_ptr<Workspace>> workspaces;
+  std::unordered_map<Token, ProgramEntry> programs;
+  std::unordered_map<const GAUSS_ArgList_t *, std::shared_ptr<ArgList>> argLists;
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  started_ = false;
+  workspaces.swap(workspaces_);
+  programs.swap(programs_);
+  argLists.swap(argLists_);
+  lock.unlock();
+}
+
+void Registry::RequireStartedLocked() const {
+  if (!started_) Fail(kNotInitialized);
+}
+
+Registry::Token Registry::NextTokenLocked() {
+  // A 32-bit counter wraps only after 2^28 handles; even then a token still
+  // in use is skipped.
+  do {
+    lastToken_ += kTokenStep;
+  } while (lastToken_ == 0 || workspaces_.count(lastToken_) != 0 ||
+           programs_.count(lastToken_) != 0);
+  return lastToken_;
+}
+
+GAUSS_Workspace *Registry::AddWorkspace(std::string name) {
+  auto workspace = std::make_shared<Workspace>(std::move(name));
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  RequireStartedLocked();
+  const Token token = NextTokenLocked();
+  workspaces_.emplace(token, std::move(workspace));
+  return HandleOf<GAUSS_Workspace>(token);
+}
+
+std::shared_ptr<Workspace> Registry::FindWorkspace(const GAUSS_Workspace *handle) const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  const auto it = workspaces_.find(TokenOf(handle));
+  if (it == workspaces_.end()) Fail(kUnknownWorkspace);
+  return it->second;
+}
+
+void Registry::RemoveWorkspace(const GAUSS_Workspace *handle) noexcept {
+  std::shared_ptr<Workspace> workspace;  // destroyed after the lock is released
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  const auto it = workspaces_.find(TokenOf(handle));
+  if (it == workspaces_.end()) return;
+  workspace = std::move(it->second);
+  workspaces_.erase(it);
+  for (auto p = programs_.begin(); p != programs_.end();) {
+    if (p->second.workspace == TokenOf(handle)) {
+      // A program's destruction only drops its reference to the workspace,
+      // which `workspace` holds until after the lock.
+      p = programs_.erase(p);
+    } else {
+      ++p;
+    }
+  }
+  lock.unlock();
+}
+
+GAUSS_Program *Registry::AddProgram(const GAUSS_Workspace *workspace, bool threadSafe) {
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  const auto it = workspaces_.find(TokenOf(workspace));
+  if (it == workspaces_.end()) Fail(kUnknownWorkspace);
+  auto program = std::make_shared<Program>(it->second, threadSafe);
+  const Token token = NextTokenLocked();
+  programs_.emplace(token, ProgramEntry{std::move(program), TokenOf(workspace)});
+  return HandleOf<GAUSS_Program>(token);
+}
+
+std::shared_ptr<Program> Registry::FindProgram(const GAUSS_Program *handle) const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  const auto it = programs_.find(TokenOf(handle));
+  if (it == programs_.end()) Fail(kUnknownProgram);
+  return it->second.program;
+}
+
+void Registry::RemoveProgram(const GAUSS_Program *handle) noexcept {
+  std::shared_ptr<Program> program;
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  const auto it = programs_.find(TokenOf(handle));
+  if (it == programs_.end()) return;
+  program = std::move(it->second.program);
+  programs_.erase(it);
+  lock.unlock();
+}
+
+GAUSS_ArgList_t *Registry::AddArgList() {
+  auto list = std::make_shared<ArgList>();
+  GAUSS_ArgList_t *handle = list->header();
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  RequireStartedLocked();
+  argLists_.emplace(handle, std::move(list));
+  return handle;
+}
+
+std::shared_ptr<ArgList> Registry::FindArgList(const GAUSS_ArgList_t *handle) const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  const auto it = argLists_.find(handle);
+  if (it == argLists_.end()) Fail(kUnknownArgList);
+  return it->second;
+}
+
+void Registry::RemoveArgList(const GAUSS_ArgList_t *handle) noexcept {
+  std::shared_ptr<ArgList> list;
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  const auto it = argLists_.find(handle);
+  if (it == argLists_.end()) return;
+  list = std::move(it->second);
+  argLists_.erase(it);
+  lock.unlock();
+}
+
+}  // namespace mtengrt

@@ -1,0 +1,131 @@
+#include "value.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "errors.h"
+
+namespace mtengrt {
+namespace {
+
+template <typename Record>
+constexpr SymbolType kTypeOf = SymbolType::kNone;
+template <>
+constexpr SymbolType kTypeOf<MatrixRecord> = SymbolType::kMatrix;
+template <>
+constexpr SymbolType kTypeOf<StringRecord> = SymbolType::kString;
+template <>
+constexpr SymbolType kTypeOf<StringArrayRecord> = SymbolType::kStringArray;
+
+template <typename Record>
+ValuePtr AdoptChecked(Record record) {
+  if (!record) Fail(kNullArgument);
+  CheckRecord(*record);
+  return std::make_shared<Value>(std::move(record));
+}
+
+}  // namespace
+
+ValuePtr Value::Adopt(MatrixRecord record) {
+  if (!record) Fail(kNullArgument);
+  CheckRecord(*record);
+  if (record->engineFlags == kMatrixAlias) record = CopyRecord(*record);
+  return std::make_shared<Value>(std::move(record));
+}
+
+ValuePtr Value::Adopt(StringRecord record) { return AdoptChecked(std::move(record)); }
+
+ValuePtr Value::Adopt(StringArrayRecord record) { return AdoptChecked(std::move(record)); }
+
+ValuePtr Value::Scalar(double value) {
+  MatrixRecord record = NewMatrixRecord(1, 1);
+  record->values[0] = value;
+  return std::make_shared<Value>(std::move(record));
+}
+
+ValuePtr Value::EmptyMatrix() { return std::make_shared<Value>(NewMatrixRecord(0, 0)); }
+
+SymbolType Value::type() const noexcept {
+  switch (record_.index()) {
+    case 0:
+      return SymbolType::kMatrix;
+    case 1:
+      return SymbolType::kString;
+    default:
+      return SymbolType::kStringArray;
+  }
+}
+
+template <typename Record>
+Record Value::Release(ValuePtr value) {
+  RequireType(*value, kTypeOf<Record>);
+  if (value.use_count() == 1) {
+    // Nobody else refers to the value, and nobody can start to: references
+    // are only copied from other references. The fence pairs with the
+    // release of the last other reference, so its reads of the block are
+    // finished before the block changes hands.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // Every value is made non-const (make_shared<Value>) and only shared as
+    // const, so taking its record out is allowed; its last owner destroys
+    // the emptied value right after.
+    Value &owned = const_cast<Value &>(*value);
+    return std::move(std::get<Record>(owned.record_));
+  }
+  return value->Copy<Record>();
+}
+
+template <typename Record>
+Record Value::Copy() const {
+  RequireType(*this, kTypeOf<Record>);
+  return CopyRecord(*std::get<Record>(record_));
+}
+
+MatrixRecord Value::ReleaseMatrix(ValuePtr value) { return Release<MatrixRecord>(std::move(value)); }
+
+StringRecord Value::ReleaseString(ValuePtr value) { return Release<StringRecord>(std::move(value)); }
+
+StringArrayRecord Value::ReleaseStringArray(ValuePtr value) {
+  return Release<StringArrayRecord>(std::move(value));
+}
+
+MatrixRecord Value::CopyMatrix() const { return Copy<MatrixRecord>(); }
+
+StringRecord Value::CopyString() const { return Copy<StringRecord>(); }
+
+StringArrayRecord Value::CopyStringArray() const { return Copy<StringArrayRecord>(); }
+
+void Value::Describe(GAUSS_ArgDescriptor_t &descriptor) const noexcept {
+  DescribeNothing(descriptor);
+  descriptor.type = static_cast<int>(type());
+  switch (type()) {
+    case SymbolType::kMatrix:
+      descriptor.rows = matrix().rows;
+      descriptor.cols = matrix().cols;
+      // Callers only read through it (see gauss_api.h): the value may be
+      // shared with globals and other lists.
+      descriptor.values = matrix().values;
+      break;
+    case SymbolType::kString:
+      descriptor.rows = 1;
+      descriptor.cols = 1;
+      descriptor.size = string().size;
+      break;
+    case SymbolType::kStringArray:
+      descriptor.rows = stringArray().rows;
+      descriptor.cols = stringArray().cols;
+      descriptor.size = stringArray().size;
+      break;
+    case SymbolType::kNone:
+      break;
+  }
+}
+
+void RequireType(const Value &value, SymbolType type) {
+  if (value.type() != type) Fail(kWrongSymbolType);
+}
+
+void DescribeNothing(GAUSS_ArgDescriptor_t &descriptor) noexcept {
+  std::memset(&descriptor, 0, sizeof descriptor);
+}
+
+}  // namespace mtengrt
