@@ -40,6 +40,44 @@
 extern "C" {
 #endif
 
+/* ---- Host records ----
+ *
+ * Laid out exactly as hosts declare them. On 32-bit targets:
+ *   Mat2DStruct  96 bytes: name 0, rows 80, cols 84, attr 88, data 92
+ *   StrStruct    96 bytes: name 0, rows 80, cols 84, texts 88, block 92
+ *   StringStruct 88 bytes: name 0, length 80, text 84
+ * On 64-bit targets pointers take 8 bytes and their natural alignment:
+ *   Mat2DStruct  104 bytes: name 0, rows 80, cols 84, attr 88, data 96
+ *   StrStruct    104 bytes: name 0, rows 80, cols 84, texts 88, block 96
+ *   StringStruct 96 bytes:  name 0, length 80, text 88
+ */
+
+/* A matrix: rows x cols doubles, row-major. */
+typedef struct Mat2DStruct {
+  char name[80];
+  int rows;
+  int cols;
+  int attr; /* the engine's attribute word, passed through */
+  double *data;
+} Mat2DStruct;
+
+/* A string array: a table of rows x cols element texts, row-major, and the
+ * packed block that gets fill (each text followed by one zero byte). */
+typedef struct StrStruct {
+  char name[80];
+  int rows;
+  int cols;
+  char **texts;
+  char *block;
+} StrStruct;
+
+/* A string: its text and the size the filling operation names. */
+typedef struct StringStruct {
+  char name[80];
+  int length;
+  char *text;
+} StringStruct;
+
 /* ---- Library and engine ---- */
 
 /* Starts the engine (an engine that is already running counts as started). */
@@ -114,8 +152,115 @@ GE_API(int) ge_SetArgList(int id);
  * 15 string array), rows, cols, size and attribute word. */
 GE_API(int) ge_ArgInfo(int id, int index, int *type, int *rows, int *cols, int *size, int *attr);
 
+/* ---- Matrices ---- */
+
+/* Global name of the current workspace becomes the rows x cols matrix data. */
+GE_API(int) ge_MatPut(const char *name, int rows, int cols, const double *data);
+/* Appends the matrix to the input list of list (index 0 or count + 1) or
+ * replaces its argument index (1..count). */
+GE_API(int) ge_MatPutArg(int list, int index, int rows, int cols, const double *data);
+/* Stores the dimensions of matrix global name. */
+GE_API(int) ge_MatSize(const char *name, int *rows, int *cols);
+/* Copies the rows x cols values of matrix global name into data. */
+GE_API(int) ge_MatGet(const char *name, double *data);
+/* Takes matrix argument index (0 = the one after the get cursor) out of the
+ * result list of list and copies its values into data; moves the cursor. */
+GE_API(int) ge_MatGetArg(int list, int index, double *data);
+
+/* ---- Strings ---- */
+
+/* Global name of the current workspace becomes the string text. */
+GE_API(int) ge_StrPut(const char *name, const char *text);
+/* Appends or replaces a string argument of the input list, as ge_MatPutArg. */
+GE_API(int) ge_StrPutArg(int list, int index, const char *text);
+/* Stores the size of string global name, its terminating zero counted. */
+GE_API(int) ge_StrSize(const char *name, int *size);
+/* Copies string global name with its zero into buffer (ge_StrSize bytes). */
+GE_API(int) ge_StrGet(const char *name, char *buffer);
+/* Takes string argument index out of the result list of list and copies it
+ * with its zero into buffer; moves the get cursor. */
+GE_API(int) ge_StrGetArg(int list, int index, char *buffer);
+
+/* ---- String arrays ---- */
+
+/* Global name becomes the rows x cols string array packed in block (each
+ * text followed by one zero byte), lengths[i] being element i's characters.
+ * At most 8191 elements. */
+GE_API(int) ge_StrArrayPut(const char *name, int rows, int cols, const char *block,
+                           const int *lengths);
+/* Appends or replaces a packed string-array argument of the input list. */
+GE_API(int) ge_StrArrayPutArg(int list, int index, int rows, int cols, const char *block,
+                              const int *lengths);
+/* Global name becomes the string array of rows x cols element texts. */
+GE_API(int) gestrarrayput(const char *name, int rows, int cols, char **texts);
+/* Appends or replaces a string-array argument of the input list. */
+GE_API(int) gestrarrayputarg(int list, int index, int rows, int cols, char **texts);
+/* Copies element (row, col) of string-array global name with its zero into
+ * buffer and stores its length. */
+GE_API(int) ge_StrArrayGet(const char *name, int row, int col, char *buffer, int *length);
+/* The same for a string-array argument of the result list, which stays in
+ * the list; index 0 with element (1, 1) moves the get cursor on. */
+GE_API(int) ge_StrArrayGetArg(int list, int index, int row, int col, char *buffer, int *length);
+/* Fills record's rows, cols, texts table and packed block (both provided by
+ * the caller) from string-array global name. */
+GE_API(int) gestrarrayget(const char *name, StrStruct *record);
+/* Takes string-array argument index out of the result list of list and fills
+ * record; moves the get cursor. */
+GE_API(int) gestrarraygetarg(int list, int index, StrStruct *record);
+
+/* ---- Symbols ---- */
+
+/* Stores the type of name in the current workspace (0 when absent; 6 matrix,
+ * 13 string, 15 string array). */
+GE_API(int) ge_GlobalExist(const char *name, int *type);
+/* Stores type, rows, cols, size (0 for a matrix, the string's size, the
+ * packed size of a string array) and attribute word of name. */
+GE_API(int) ge_SymGet(const char *name, int *type, int *rows, int *cols, int *size, int *attr);
+/* Empties global name: a matrix becomes 0 x 0, a string or string array the
+ * empty string. */
+GE_API(int) ge_GlobalClear(const char *name);
+/* Copies (copy 1) or moves global fromName of fromWorkspace to toName of
+ * another workspace toWorkspace; 0 = the current workspace. */
+GE_API(int) ge_GlobalToGlobal(int toWorkspace, const char *toName, int fromWorkspace,
+                              const char *fromName, int copy);
+/* Global name of workspace becomes argument index of the input list of list.
+ * A matrix is moved unless copy is 1; a string or string array is copied
+ * unless copy is 0. */
+GE_API(int) ge_GlobalToArg(int list, int index, int workspace, const char *name, int copy);
+/* Result argument fromIndex of fromList becomes input argument toIndex of
+ * toList; copied when copy is 1, moved otherwise. */
+GE_API(int) ge_ArgToArg(int toList, int toIndex, int fromList, int fromIndex, int copy);
+/* Result argument index of list (no default) becomes global name of
+ * workspace; copied when copy is 1, moved otherwise. */
+GE_API(int) ge_ArgToGlobal(int workspace, const char *name, int list, int index, int copy);
+
 #ifdef __cplusplus
 }
+#endif
+
+/* The record layout hosts rely on, checked where it is fixed. */
+#if defined(__cplusplus)
+#define GE_LAYOUT_CHECK_(condition, message) static_assert(condition, message)
+#else
+#define GE_LAYOUT_CHECK_(condition, message) _Static_assert(condition, message)
+#endif
+#include <stddef.h>
+#if defined(_WIN32) && !defined(_WIN64) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4)
+GE_LAYOUT_CHECK_(sizeof(Mat2DStruct) == 96 && offsetof(Mat2DStruct, data) == 92,
+                 "Mat2DStruct layout");
+GE_LAYOUT_CHECK_(sizeof(StrStruct) == 96 && offsetof(StrStruct, texts) == 88 &&
+                     offsetof(StrStruct, block) == 92,
+                 "StrStruct layout");
+GE_LAYOUT_CHECK_(sizeof(StringStruct) == 88 && offsetof(StringStruct, text) == 84,
+                 "StringStruct layout");
+#else
+GE_LAYOUT_CHECK_(sizeof(Mat2DStruct) == 104 && offsetof(Mat2DStruct, data) == 96,
+                 "Mat2DStruct layout");
+GE_LAYOUT_CHECK_(sizeof(StrStruct) == 104 && offsetof(StrStruct, texts) == 88 &&
+                     offsetof(StrStruct, block) == 96,
+                 "StrStruct layout");
+GE_LAYOUT_CHECK_(sizeof(StringStruct) == 96 && offsetof(StringStruct, text) == 88,
+                 "StringStruct layout");
 #endif
 
 #endif /* VANTREL_GE_H */

@@ -41,10 +41,15 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# 32-bit programs run with Wine's 32-bit loader (package wine32:i386).
-# Debian's /usr/bin/wine starts /usr/lib/wine/wine directly.
-find_program(VANTREL_WINE NAMES wine wine-stable
+# 64-bit programs run with Wine's 64-bit loader.  Debian 12 has it only as
+# /usr/lib/wine/wine64 (not in PATH); starting it directly saves the ~60 ms per
+# process that /usr/bin/wine spends starting the 32-bit loader, which then
+# hands a 64-bit program over to wine64.
+find_program(VANTREL_WINE NAMES wine64 wine64-stable
              PATHS /usr/lib/wine /opt/wine-stable/bin NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VANTREL_WINE)
+  find_program(VANTREL_WINE NAMES wine wine-stable NO_CMAKE_FIND_ROOT_PATH)
+endif()
 if(VANTREL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE})
 endif()

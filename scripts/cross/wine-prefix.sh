@@ -1,54 +1,93 @@
 #!/usr/bin/env bash
-# Prepares a Wine prefix for running the Windows test programs, headless and
-# without prompts.  Called by scripts/setup-cross.sh; safe to run again: a
-# prefix that is ready (same Wine version) is left alone at once.
+# Wine for the Windows test programs, headless and without prompts.
 #
-# Usage: scripts/cross/wine-prefix.sh [PREFIX]
-#   PREFIX defaults to $VANTREL_WINEPREFIX, else $HOME/.cache/vantrel/wine.
+#   scripts/cross/wine-prefix.sh [PREFIX]
+#       Prepares the prefix (called by scripts/setup-cross.sh).  PREFIX defaults
+#       to $VANTREL_WINEPREFIX, else $HOME/.cache/vantrel/wine.  A prefix that is
+#       ready for this Wine version is left alone at once.
+#
+#   scripts/cross/wine-prefix.sh --session [SECONDS]
+#       For the test run (a CTest fixture): prepares the prefix that the tests
+#       will use ($WINEPREFIX, else Wine's own default $HOME/.wine) if needed,
+#       then starts a wineserver that stays SECONDS (default 60) after its last
+#       program ends, detached from this script's output, and boots the prefix's
+#       services under it.  Without this, the first test program would start
+#       the server and services itself and they would hold CTest's output pipe
+#       open: every test would then last ~2.7 s instead of ~0.05 s.
 #
 # One 64-bit prefix serves both builds: it runs 32-bit programs (syswow64) and
-# 64-bit ones.  It takes about 1.3 GB and 10-15 s to create.
+# 64-bit ones.  It takes about 1.3 GB and 10-20 s to create.
 set -euo pipefail
 
-prefix="${1:-${VANTREL_WINEPREFIX:-$HOME/.cache/vantrel/wine}}"
+session=0
+persist=60
+if [ "${1:-}" = "--session" ]; then
+  session=1
+  persist="${2:-60}"
+  prefix="${WINEPREFIX:-$HOME/.wine}"
+else
+  prefix="${1:-${VANTREL_WINEPREFIX:-$HOME/.cache/vantrel/wine}}"
+fi
 case "$prefix" in
   /*) ;;
   *) prefix="$PWD/$prefix" ;;
 esac
 
 command -v wine >/dev/null 2>&1 || { echo "wine-prefix: wine is not installed (run scripts/setup-cross.sh)" >&2; exit 1; }
-version="$(wine --version 2>/dev/null)"
-stamp="$prefix/.vantrel-prefix-ready"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
-  exit 0
-fi
 
-mkdir -p "$(dirname "$prefix")"
 export WINEPREFIX="$prefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
+export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono and no Gecko: their installers would ask to download them.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
-# No display: Wine's X11 driver is not wanted, the null driver does.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+# No display: Wine's null driver does for console programs, clipboard and atoms.
 unset DISPLAY WAYLAND_DISPLAY
 
-(
-  # Two setups at once (two CI jobs) must not build the same prefix together.
-  flock 9
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
-    exit 0
-  fi
-  echo "wine-prefix: preparing $prefix ($version)"
-  log="$prefix.log"
-  if ! { wineboot --init && wineserver --wait; } >"$log" 2>&1; then
-    echo "wine-prefix: wineboot failed, see $log" >&2
-    tail -n 20 "$log" >&2
-    exit 1
-  fi
-  # A crashing test program must end at once with a backtrace on stderr, not
-  # wait for a crash dialog nobody can click.
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$log" 2>&1
-  wineserver --wait
-  echo "$version" >"$stamp"
-  rm -f "$log"
-) 9>"$prefix.lock"
+# The stamp names the Wine version and this script's recipe: change "r2" when
+# the settings below change, so that existing prefixes are brought up to date.
+version="$(wine --version 2>/dev/null) r2"
+stamp="$prefix/.vantrel-prefix-ready"
+
+if ! { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; }; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    # Two setups at once (two CI jobs) must not build the same prefix together.
+    flock 9
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+      exit 0
+    fi
+    echo "wine-prefix: preparing $prefix ($version)"
+    log="$prefix.log"
+    # A new prefix is made 64-bit; an existing one keeps its architecture.
+    [ -f "$prefix/system.reg" ] || export WINEARCH=win64
+    # --wait: returns when the server exits, a few seconds after the last
+    # program; bounded, for a persistent server of a running test session.
+    if ! { wineboot --init && { timeout 90 wineserver --wait || true; }; } </dev/null >"$log" 2>&1; then
+      echo "wine-prefix: wineboot failed, see $log" >&2
+      tail -n 20 "$log" >&2
+      exit 1
+    fi
+    # Wine's null display driver, whether or not a display is set: without it a
+    # headless Wine cannot create top-level windows (message-only ones work),
+    # and with a display set the tests would use (and clobber) the desktop's
+    # real clipboard.  With it, hidden windows, messages between processes,
+    # the clipboard and global atoms all work with no X server.
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f \
+      </dev/null >>"$log" 2>&1
+    # A crashing test program must end at once with a backtrace on stderr, not
+    # wait for a crash dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      </dev/null >>"$log" 2>&1
+    timeout 90 wineserver --wait || true
+    echo "$version" >"$stamp"
+    rm -f "$log"
+  ) 9>"$prefix.lock"
+fi
+
+if [ "$session" = 1 ]; then
+  # Exits with 2 at once when a server already runs for this prefix: fine.
+  wineserver "-p$persist" </dev/null >/dev/null 2>&1 || true
+  # Start the prefix's services (services.exe, winedevice.exe ...) now, with
+  # no terminal or pipe of ours.
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+fi
+exit 0

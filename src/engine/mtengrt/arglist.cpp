@@ -39,6 +39,15 @@ ValuePtr ArgList::Take(int n, SymbolType type) {
   return TakeLocked(n);
 }
 
+void ArgList::Clear() noexcept {
+  std::vector<ValuePtr> old;  // destroyed after the lock is released
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  old.swap(values_);
+  descriptors_.clear();  // keeps its storage, so `descriptors` stays non-null
+  PublishLocked();
+  lock.unlock();
+}
+
 void ArgList::Move(ArgList &to, int toN, ArgList &from, int fromN) {
   ValuePtr old;  // destroyed after the locks are released
   if (&to == &from) {

@@ -45,6 +45,10 @@ class ArgList {
   // changing nothing.
   ValuePtr Take(int n, SymbolType type);
 
+  // Drops every argument: the count becomes 0. For a list whose handle is
+  // being freed; its memory may be held back a while (registry.h).
+  void Clear() noexcept;
+
   // Moves argument fromN of `from` to target number toN of `to` (Put's
   // rule) in one step; `to` and `from` may be the same list. Fails as Get
   // for fromN and as Put for toN, changing nothing.

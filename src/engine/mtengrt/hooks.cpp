@@ -1,7 +1,6 @@
 #include "hooks.h"
 
 #include <cstdio>
-#include <string>
 
 namespace mtengrt {
 namespace {
@@ -17,8 +16,7 @@ void Write(GAUSS_OutputHook hook, std::FILE *fallback, const char *text) {
     std::fflush(fallback);
     return;
   }
-  std::string copy(text);
-  hook(&copy[0]);
+  hook(text);
 }
 
 }  // namespace

@@ -21,9 +21,8 @@ Hooks &CurrentHooks() noexcept;
 
 // Writes `text` through the calling thread's output hook, or to standard
 // output when it has none; WriteErrorOutput likewise through the error-output
-// hook, or to standard error. The hook gets a copy it may change. The caller
-// must hold no engine lock: a hook may block, or be where its thread is
-// cancelled.
+// hook, or to standard error. The caller must hold no engine lock: a hook
+// may block, or be where its thread is cancelled.
 void WriteOutput(const char *text);
 void WriteErrorOutput(const char *text);
 

@@ -47,6 +47,22 @@ void Registry::Stop() noexcept {
   programs.swap(programs_);
   argLists.swap(argLists_);
   lock.unlock();
+
+  // The lists' handles die like those of freed lists.
+  for (auto &entry : argLists) {
+    entry.second->Clear();
+    lock.lock();
+    std::shared_ptr<ArgList> displaced = RetireLocked(std::move(entry.second));
+    lock.unlock();
+  }
+}
+
+std::shared_ptr<ArgList> Registry::RetireLocked(std::shared_ptr<ArgList> list) noexcept {
+  // No ring yet: no list was ever added, so there is nothing to hold back.
+  if (retired_.empty()) return list;
+  list.swap(retired_[retiredNext_]);
+  retiredNext_ = (retiredNext_ + 1) % retired_.size();
+  return list;
 }
 
 void Registry::RequireStartedLocked() const {
@@ -130,6 +146,7 @@ GAUSS_ArgList_t *Registry::AddArgList() {
   GAUSS_ArgList_t *handle = list->header();
   std::unique_lock<std::shared_mutex> lock(mutex_);
   RequireStartedLocked();
+  if (retired_.empty()) retired_.resize(kRetiredArgLists);
   argLists_.emplace(handle, std::move(list));
   return handle;
 }
@@ -142,12 +159,18 @@ std::shared_ptr<ArgList> Registry::FindArgList(const GAUSS_ArgList_t *handle) co
 }
 
 void Registry::RemoveArgList(const GAUSS_ArgList_t *handle) noexcept {
-  std::shared_ptr<ArgList> list;
   std::unique_lock<std::shared_mutex> lock(mutex_);
   const auto it = argLists_.find(handle);
   if (it == argLists_.end()) return;
-  list = std::move(it->second);
+  std::shared_ptr<ArgList> list = std::move(it->second);
   argLists_.erase(it);
+  lock.unlock();
+
+  // Its values are dropped now, outside the registry's lock; the object
+  // itself is held back.
+  list->Clear();
+  lock.lock();
+  std::shared_ptr<ArgList> displaced = RetireLocked(std::move(list));
   lock.unlock();
 }
 

@@ -14,8 +14,10 @@
 // Workspace and program handles are tokens from a counter, not addresses, so
 // a stale handle stays unknown even when memory is reused. An argument
 // list's handle must be the address of its public header (callers read it in
-// place), so a stale list handle could name a newer list that happens to be
-// allocated at the same address; it never names freed memory.
+// place), so a freed list is emptied at once but its (small) object is held
+// back until kRetiredArgLists further lists have been freed: only then can
+// the allocator give its address to a new list, which a stale handle would
+// then name. A stale handle never names freed memory.
 #ifndef VANTREL_ENGINE_MTENGRT_REGISTRY_H
 #define VANTREL_ENGINE_MTENGRT_REGISTRY_H
 
@@ -24,6 +26,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "arglist.h"
 #include "gauss_api.h"
@@ -67,10 +70,16 @@ class Registry {
     Token workspace;
   };
 
+  static constexpr std::size_t kRetiredArgLists = 1024;
+
   Registry() = default;
   // REQUIRES: the lock held exclusively.
   Token NextTokenLocked();
   void RequireStartedLocked() const;
+  // REQUIRES: the lock held exclusively; `list` emptied. Puts it in the ring
+  // of retired lists and gives the one it displaces, for the caller to drop
+  // after unlocking.
+  std::shared_ptr<ArgList> RetireLocked(std::shared_ptr<ArgList> list) noexcept;
 
   mutable std::shared_mutex mutex_;
   bool started_ = false;
@@ -78,6 +87,10 @@ class Registry {
   std::unordered_map<Token, std::shared_ptr<Workspace>> workspaces_;
   std::unordered_map<Token, ProgramEntry> programs_;
   std::unordered_map<const GAUSS_ArgList_t *, std::shared_ptr<ArgList>> argLists_;
+  // Freed lists held back, oldest first from retiredNext_; sized by the first
+  // AddArgList, so that retiring never allocates.
+  std::vector<std::shared_ptr<ArgList>> retired_;
+  std::size_t retiredNext_ = 0;
 };
 
 }  // namespace mtengrt

@@ -1,6 +1,5 @@
 #include "value.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "errors.h"
@@ -56,22 +55,35 @@ SymbolType Value::type() const noexcept {
   }
 }
 
+struct Value::Handover {
+  const Value *value;
+  AnyRecord record;
+};
+
+thread_local Value::Handover *Value::handover_ = nullptr;
+
+Value::~Value() {
+  if (handover_ != nullptr && handover_->value == this) handover_->record = std::move(record_);
+}
+
 template <typename Record>
 Record Value::Release(ValuePtr value) {
   RequireType(*value, kTypeOf<Record>);
-  if (value.use_count() == 1) {
-    // Nobody else refers to the value, and nobody can start to: references
-    // are only copied from other references. The fence pairs with the
-    // release of the last other reference, so its reads of the block are
-    // finished before the block changes hands.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    // Every value is made non-const (make_shared<Value>) and only shared as
-    // const, so taking its record out is allowed; its last owner destroys
-    // the emptied value right after.
-    Value &owned = const_cast<Value &>(*value);
-    return std::move(std::get<Record>(owned.record_));
-  }
-  return value->Copy<Record>();
+  // Only references can make references, so when `value` is the only one,
+  // nobody can start to read the value any more. Those who did took their
+  // reference from a global or a list under its lock, which the caller's
+  // removal of the value from there followed, so their counts are seen here.
+  if (value.use_count() != 1) return value->Copy<Record>();
+  // Dropping the last reference destroys the value on this thread, after
+  // the shared pointer's own acquire of the count: every former reader has
+  // finished with the block when the destructor hands it over.
+  Handover handover{value.get(), AnyRecord()};
+  handover_ = &handover;
+  value.reset();
+  handover_ = nullptr;
+  Record *record = std::get_if<Record>(&handover.record);
+  if (record == nullptr || !*record) Fail(kInternalError);
+  return std::move(*record);
 }
 
 template <typename Record>

@@ -34,6 +34,9 @@ class Value {
   explicit Value(MatrixRecord record) noexcept : record_(std::move(record)) {}
   explicit Value(StringRecord record) noexcept : record_(std::move(record)) {}
   explicit Value(StringArrayRecord record) noexcept : record_(std::move(record)) {}
+  ~Value();
+  Value(const Value &) = delete;
+  Value &operator=(const Value &) = delete;
 
   // Values from records a caller hands in. The record is checked first
   // (kInvalidRecord); an owned record becomes the value as it is, an alias
@@ -71,12 +74,18 @@ class Value {
   void Describe(GAUSS_ArgDescriptor_t &descriptor) const noexcept;
 
  private:
+  using AnyRecord = std::variant<MatrixRecord, StringRecord, StringArrayRecord>;
+  // A Release in progress on this thread, whose value's destructor gives it
+  // the record instead of freeing it.
+  struct Handover;
+  static thread_local Handover *handover_;
+
   template <typename Record>
   static Record Release(ValuePtr value);
   template <typename Record>
   Record Copy() const;
 
-  std::variant<MatrixRecord, StringRecord, StringArrayRecord> record_;
+  AnyRecord record_;
 };
 
 // Fails with kWrongSymbolType unless value is of `type`.
