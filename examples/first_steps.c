@@ -1,6 +1,6 @@
 /* A host's first steps: create a workspace and an argument list, move a
- * value through the engine, read the version, and see how a failure is
- * reported. */
+ * matrix and a text through the engine, read the version, and see how a
+ * failure is reported. */
 #include <stdio.h>
 
 #include "vantrel_ge.h"
@@ -29,7 +29,20 @@ int main(void) {
     return 1;
   }
 
-  /* A value through the engine: its home path is set and read back. */
+  /* A matrix through the engine: put as global x, sized and read back. */
+  {
+    const double x[6] = {1, 2, 3, 4, 5, 6};
+    double back[6];
+    int rows = 0, cols = 0;
+    if (ge_MatPut("x", 2, 3, x) != 0 || ge_MatSize("x", &rows, &cols) != 0 ||
+        ge_MatGet("x", back) != 0) {
+      print_errors();
+      return 1;
+    }
+    printf("x is %d x %d, x[2,1] = %g\n", rows, cols, back[(2 - 1) * cols + (1 - 1)]);
+  }
+
+  /* A text through the engine: its home path is set and read back. */
   if (ge_PathSet("examples") != 0) {
     print_errors();
     return 1;
