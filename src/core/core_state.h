@@ -27,9 +27,11 @@ struct WorkspaceSlot {
   std::atomic<int32_t> outputInitialized{0};  // the engine output file is set up
 };
 
+// The lists are atomics: procedure calls on execution threads replace a
+// result list while other threads may read the slot.
 struct ArgListSlot {
-  GAUSS_ArgList_t *inputList = nullptr;   // filled by puts, read by procedure calls
-  GAUSS_ArgList_t *resultList = nullptr;  // a procedure call's results, read by gets
+  std::atomic<GAUSS_ArgList_t *> inputList{nullptr};   // filled by puts, read by procedure calls
+  std::atomic<GAUSS_ArgList_t *> resultList{nullptr};  // a procedure call's results, read by gets
   std::atomic<int32_t> created{0};
 };
 

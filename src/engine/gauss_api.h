@@ -10,6 +10,12 @@
  * Ownership: a record passed to a Move function passes to the engine, which
  * frees it (also when the call fails). Every other record the caller
  * receives is the caller's to free with the matching GAUSS_Free* function.
+ *
+ * A failing int function returns the error number it set; success leaves the
+ * error number as it was (like errno). Workspace, program and argument-list
+ * handles are checked against the engine's live handles: one that was freed,
+ * or given out before a GAUSS_Shutdown, fails with an error and is never
+ * dereferenced. Any number of threads may call the engine at once.
  */
 #ifndef VANTREL_ENGINE_GAUSS_API_H
 #define VANTREL_ENGINE_GAUSS_API_H
@@ -93,7 +99,10 @@ typedef struct GAUSS_MatrixInfo_t {
 /* One argument of an argument list. For a matrix, `values` points at its
  * doubles and `size` is 0; for a string, rows and cols are 1 and `size` is
  * its size with the terminator; for a string array `size` is its packed
- * size. 40 bytes on 32-bit targets. */
+ * size. attr and reserved are 0. A position whose value was moved out has
+ * type GAUSS_TYPE_NONE and all other fields 0. 40 bytes on 32-bit targets.
+ * `values` stays valid until the list changes; the engine may share those
+ * values with globals and other lists, so callers only read through it. */
 typedef struct GAUSS_ArgDescriptor_t {
   int type;
   int rows;
@@ -105,7 +114,9 @@ typedef struct GAUSS_ArgDescriptor_t {
 } GAUSS_ArgDescriptor_t;
 
 /* An argument list. `count` and `descriptors` are read in place by callers;
- * descriptor number n (counted from 1) is descriptors[n - 1]. */
+ * descriptor number n (counted from 1) is descriptors[n - 1]. Several threads
+ * may read a list at once; reading it in place must not overlap a change
+ * made by another thread. */
 typedef struct GAUSS_ArgList_t {
   int count;
   GAUSS_ArgDescriptor_t *descriptors;
@@ -124,7 +135,10 @@ GAUSS_EXPORT int GAUSS_Initialize(void);
  * holds. Harmless when the engine is not started. */
 GAUSS_EXPORT void GAUSS_Shutdown(void);
 
-/* Install a hook for the calling thread only; null removes it. */
+/* Install a hook for the calling thread only; null removes it. Without an
+ * output hook, output goes to standard output, and error output to standard
+ * error. Hooks belong to the thread, not to the engine's life: a shutdown
+ * keeps them. */
 GAUSS_EXPORT void GAUSS_HookProgramInputChar(GAUSS_InputHook hook);
 GAUSS_EXPORT void GAUSS_HookProgramInputCharBlocking(GAUSS_InputHook hook);
 GAUSS_EXPORT void GAUSS_HookProgramOutput(GAUSS_OutputHook hook);
@@ -132,17 +146,30 @@ GAUSS_EXPORT void GAUSS_HookProgramErrorOutput(GAUSS_OutputHook hook);
 
 /* ---- Home path ---- */
 
-/* Copies the home path into buffer (GAUSS_HOME_BUFFER_SIZE bytes). 0. */
+/* Copies the home path with its terminator into buffer
+ * (GAUSS_HOME_BUFFER_SIZE bytes). 0. The home path is empty until the engine
+ * is first started; the start sets it to the current directory unless a path
+ * has been set. A shutdown keeps it. */
 GAUSS_EXPORT int GAUSS_GetHome(char *buffer);
-/* 0, or GAUSS_ERROR_PATH_TOO_LONG when the path does not fit the buffer. */
+/* 0, or GAUSS_ERROR_PATH_TOO_LONG (path unchanged) when the path with its
+ * terminator does not fit the buffer. */
 GAUSS_EXPORT int GAUSS_SetHome(const char *path);
 
 /* ---- Workspaces ---- */
+
+/* Creating workspaces, programs and argument lists needs a started engine.
+ * Freeing a null or unknown handle does nothing. A workspace's programs are
+ * freed with it. */
 
 GAUSS_EXPORT GAUSS_Workspace *GAUSS_CreateWorkspace(const char *name);
 GAUSS_EXPORT void GAUSS_FreeWorkspace(GAUSS_Workspace *workspace);
 
 /* ---- Programs ---- */
+
+/* This engine build has no interpreter yet: compiling, loading and executing
+ * fail with an engine error (after the checks of their handles and
+ * arguments), and GAUSS_CallProc fails with "undefined procedure".
+ * GAUSS_CreateProgram makes an empty program bound to its workspace. */
 
 GAUSS_EXPORT GAUSS_Program *GAUSS_CompileString(GAUSS_Workspace *workspace, const char *text,
                                                 int threadSafe, int threadSafeAgain);
@@ -151,43 +178,58 @@ GAUSS_EXPORT GAUSS_Program *GAUSS_CompileFile(GAUSS_Workspace *workspace, const 
 GAUSS_EXPORT GAUSS_Program *GAUSS_LoadCompiledFile(GAUSS_Workspace *workspace, const char *path);
 GAUSS_EXPORT GAUSS_Program *GAUSS_CreateProgram(GAUSS_Workspace *workspace, int threadSafe);
 GAUSS_EXPORT int GAUSS_Execute(GAUSS_Program *program);
-/* Calls procedure `name` with the arguments of `input` (left unchanged) and
- * gives a new list of its results. */
+/* Calls procedure `name` with the arguments of `input` (a live list, maybe
+ * empty, left unchanged) and gives a new list of its results. */
 GAUSS_EXPORT GAUSS_ArgList_t *GAUSS_CallProc(GAUSS_Program *program, const char *name,
                                              GAUSS_ArgList_t *input);
 GAUSS_EXPORT void GAUSS_FreeProgram(GAUSS_Program *program);
 
 /* ---- Globals (names are case-insensitive) ---- */
 
+/* GAUSS_TYPE_NONE for an absent name (no error set); also for an unknown
+ * workspace or a null or empty name, which set an error. */
 GAUSS_EXPORT int GAUSS_GetSymbolType(GAUSS_Workspace *workspace, const char *name);
 /* Copies of a global, the caller's to free; null when it is absent or of
  * another type. */
 GAUSS_EXPORT GAUSS_Matrix_t *GAUSS_GetMatrix(GAUSS_Workspace *workspace, const char *name);
-/* Takes the matrix out of the global, which is left an empty matrix. */
+/* Takes the matrix out of the global, which is left an empty 0 x 0 matrix;
+ * its storage is handed over without a copy when nothing else shares it. */
 GAUSS_EXPORT GAUSS_Matrix_t *GAUSS_GetMatrixAndClear(GAUSS_Workspace *workspace, const char *name);
 GAUSS_EXPORT GAUSS_String_t *GAUSS_GetString(GAUSS_Workspace *workspace, const char *name);
 GAUSS_EXPORT GAUSS_StringArray_t *GAUSS_GetStringArray(GAUSS_Workspace *workspace,
                                                        const char *name);
+/* Rows, cols and attr (0 for every real matrix) of a matrix global, without
+ * copying its values; non-zero when `name` is absent or no matrix. */
 GAUSS_EXPORT int GAUSS_GetMatrixInfo(GAUSS_Workspace *workspace, GAUSS_MatrixInfo_t *info,
                                      const char *name);
-/* Store a record as global `name`, creating or replacing it. */
+/* Store a record as global `name`, creating or replacing it (of any type).
+ * The record passes to the engine, which frees it also when the call fails;
+ * a matrix record made by GAUSS_Matrix is adopted without copying, an
+ * alias's values are copied. */
 GAUSS_EXPORT int GAUSS_MoveMatrixToGlobal(GAUSS_Workspace *workspace, GAUSS_Matrix_t *matrix,
                                           const char *name);
 GAUSS_EXPORT int GAUSS_MoveStringToGlobal(GAUSS_Workspace *workspace, GAUSS_String_t *string,
                                           const char *name);
 GAUSS_EXPORT int GAUSS_MoveStringArrayToGlobal(GAUSS_Workspace *workspace,
                                                GAUSS_StringArray_t *array, const char *name);
+/* Stores a copy of the record; the caller keeps it. */
 GAUSS_EXPORT int GAUSS_CopyStringToGlobal(GAUSS_Workspace *workspace, GAUSS_String_t *string,
                                           const char *name);
+/* Copies a global of any type, also between workspaces and onto itself;
+ * non-zero when the source is absent. */
 GAUSS_EXPORT int GAUSS_CopyGlobal(GAUSS_Workspace *toWorkspace, const char *toName,
                                   GAUSS_Workspace *fromWorkspace, const char *fromName);
+/* Stores `value` as a 1 x 1 matrix. */
 GAUSS_EXPORT int GAUSS_PutDouble(GAUSS_Workspace *workspace, double value, const char *name);
 
 /* ---- Argument lists ---- */
 
 GAUSS_EXPORT GAUSS_ArgList_t *GAUSS_CreateArgList(void);
 GAUSS_EXPORT void GAUSS_FreeArgList(GAUSS_ArgList_t *list);
-/* Store a record at argument number n: 0 appends, 1..count replaces. */
+/* Store a record at argument number n: 0 appends, 1..count replaces; any
+ * other n fails and changes nothing. The Move functions' record passes to
+ * the engine, which frees it also when the call fails; CopyStringArrayToArg
+ * stores a copy and the caller keeps its record. */
 GAUSS_EXPORT int GAUSS_MoveMatrixToArg(GAUSS_ArgList_t *list, GAUSS_Matrix_t *matrix, int n);
 GAUSS_EXPORT int GAUSS_MoveStringToArg(GAUSS_ArgList_t *list, GAUSS_String_t *string, int n);
 GAUSS_EXPORT int GAUSS_MoveStringArrayToArg(GAUSS_ArgList_t *list, GAUSS_StringArray_t *array,
@@ -195,27 +237,37 @@ GAUSS_EXPORT int GAUSS_MoveStringArrayToArg(GAUSS_ArgList_t *list, GAUSS_StringA
 GAUSS_EXPORT int GAUSS_CopyStringArrayToArg(GAUSS_ArgList_t *list, GAUSS_StringArray_t *array,
                                             int n);
 /* Copy gives a copy of argument n; Move takes it out of the list, whose
- * position n then holds no value (type GAUSS_TYPE_NONE). */
+ * position n then holds no value (type GAUSS_TYPE_NONE; count unchanged).
+ * Null, with an error, for a number outside 1..count, a position that holds
+ * no value, or an argument of another type. */
 GAUSS_EXPORT GAUSS_Matrix_t *GAUSS_CopyArgToMatrix(GAUSS_ArgList_t *list, int n);
 GAUSS_EXPORT GAUSS_Matrix_t *GAUSS_MoveArgToMatrix(GAUSS_ArgList_t *list, int n);
 GAUSS_EXPORT GAUSS_String_t *GAUSS_CopyArgToString(GAUSS_ArgList_t *list, int n);
 GAUSS_EXPORT GAUSS_String_t *GAUSS_MoveArgToString(GAUSS_ArgList_t *list, int n);
 GAUSS_EXPORT GAUSS_StringArray_t *GAUSS_CopyArgToStringArray(GAUSS_ArgList_t *list, int n);
 GAUSS_EXPORT GAUSS_StringArray_t *GAUSS_MoveArgToStringArray(GAUSS_ArgList_t *list, int n);
+/* Copy or move argument fromN of fromList (of any type) to target number toN
+ * of toList, by the rule of the store functions above; both may be one
+ * list. Non-zero, nothing changed, when fromN is outside 1..count or holds
+ * no value. */
 GAUSS_EXPORT int GAUSS_CopyArgToArg(GAUSS_ArgList_t *toList, int toN, GAUSS_ArgList_t *fromList,
                                     int fromN);
 GAUSS_EXPORT int GAUSS_MoveArgToArg(GAUSS_ArgList_t *toList, int toN, GAUSS_ArgList_t *fromList,
                                     int fromN);
 
-/* ---- Records ---- */
+/* ---- Records ----
+ * Records can be made whether or not the engine runs. Negative dimensions,
+ * and counts or sizes that do not fit an int, give null with an error. The
+ * Free functions ignore null. */
 
 /* A matrix record holding a copy of rows*cols values. */
 GAUSS_EXPORT GAUSS_Matrix_t *GAUSS_Matrix(int rows, int cols, const double *values);
 /* A matrix record that refers to the caller's values without copying them;
- * (0, 0, null) gives an empty matrix. */
+ * (0, 0, null) gives an empty matrix. Freeing it leaves the values alone. */
 GAUSS_EXPORT GAUSS_Matrix_t *GAUSS_MatrixAlias(int rows, int cols, double *values);
 GAUSS_EXPORT GAUSS_String_t *GAUSS_String(const char *text);
-/* A string array copied from a row-major table of rows*cols texts. */
+/* A string array copied from a row-major table of rows*cols texts; a null
+ * text counts as the empty text. */
 GAUSS_EXPORT GAUSS_StringArray_t *GAUSS_StringArray(int rows, int cols, char **texts);
 GAUSS_EXPORT void GAUSS_FreeMatrix(GAUSS_Matrix_t *matrix);
 GAUSS_EXPORT void GAUSS_FreeString(GAUSS_String_t *string);
@@ -226,7 +278,8 @@ GAUSS_EXPORT void GAUSS_FreeStringArray(GAUSS_StringArray_t *array);
 GAUSS_EXPORT int GAUSS_GetError(void);
 GAUSS_EXPORT void GAUSS_SetError(int number);
 /* Writes the text of error `number` into buffer (GAUSS_ERROR_TEXT_SIZE
- * bytes, never more) and returns buffer. */
+ * bytes, never more, always terminated) and returns buffer; null for a null
+ * buffer. Every number has a text; unknown ones "Unknown error <number>". */
 GAUSS_EXPORT char *GAUSS_ErrorText(char *buffer, int number);
 
 #ifdef __cplusplus

@@ -34,10 +34,12 @@ TEST_F(ArgListTest, CreateMakesTheListCurrentAndResetsTheCursor) {
   EXPECT_EQ(g_core.currentArgList, 5);
   EXPECT_EQ(g_core.argGetIndex, 0);
   EXPECT_EQ(g_core.argLists[5].created, 1);
-  ASSERT_NE(g_core.argLists[5].inputList, nullptr);
-  ASSERT_NE(g_core.argLists[5].resultList, nullptr);
-  EXPECT_NE(g_core.argLists[5].inputList, g_core.argLists[5].resultList);
-  EXPECT_EQ(g_core.argLists[5].inputList->count, 0);
+  GAUSS_ArgList_t *input = g_core.argLists[5].inputList;
+  GAUSS_ArgList_t *result = g_core.argLists[5].resultList;
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(result, nullptr);
+  EXPECT_NE(input, result);
+  EXPECT_EQ(input->count, 0);
   EXPECT_EQ(ge_CreateArgList(1024), 0);
   EXPECT_EQ(ge_CreateArgList(1), 0);
 }

@@ -124,7 +124,7 @@ TEST_F(ArgLists, TargetNumberRuleOfEveryStoringFunction) {
   };
   // Each case starts from a list of two matrices, 1 and 2.
   const std::vector<Target> targets = {
-      {0, true, 3, 3},  {1, true, 2, 1},         {2, true, 2, 2},       {3, false, 2, 0},
+      {0, true, 3, 3},   {1, true, 2, 1},        {2, true, 2, 2},        {3, false, 2, 0},
       {-1, false, 2, 0}, {INT_MIN, false, 2, 0}, {INT_MAX, false, 2, 0},
   };
   for (const Storer &s : storers) {
@@ -235,8 +235,8 @@ TEST_F(ArgLists, ReadsRefuseNumbersTheListDoesNotHoldAndOtherTypes) {
     int error;
   };
   const std::vector<Read> matrixReads = {
-      {0, mtengrt::kArgNumberOutOfRange},  {-1, mtengrt::kArgNumberOutOfRange},
-      {3, mtengrt::kArgNumberOutOfRange},  {INT_MAX, mtengrt::kArgNumberOutOfRange},
+      {0, mtengrt::kArgNumberOutOfRange}, {-1, mtengrt::kArgNumberOutOfRange},
+      {3, mtengrt::kArgNumberOutOfRange}, {INT_MAX, mtengrt::kArgNumberOutOfRange},
       {2, mtengrt::kWrongSymbolType},
   };
   for (const Read &r : matrixReads) {

@@ -116,8 +116,8 @@ TEST_F(Concurrency, GlobalsAreReadAndWrittenWhole) {
 TEST_F(Concurrency, ListsAreSharedByReadersAndMovedBothWays) {
   // One input list that many threads read at once, as procedure calls will.
   GAUSS_ArgList_t *input = GAUSS_CreateArgList();
-  ASSERT_EQ(GAUSS_MoveMatrixToArg(
-                input, MakeMatrix(100, 100, std::vector<double>(10000, 7)).release(), 0),
+  ASSERT_EQ(GAUSS_MoveMatrixToArg(input,
+                                  MakeMatrix(100, 100, std::vector<double>(10000, 7)).release(), 0),
             0);
   ASSERT_EQ(GAUSS_MoveStringToArg(input, GAUSS_String("shared"), 0), 0);
   // One token that two threads move between two lists in opposite

@@ -1,8 +1,8 @@
 // Error numbers and texts: a text for every number the engine and the bridge
 // use, a generic text for all others, the 128-byte bound, and error numbers
 // kept per thread.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <climits>
 #include <condition_variable>

@@ -260,9 +260,9 @@ TEST_F(Globals, FailedMovesStillTakeTheRecord) {
     EXPECT_EQ(GAUSS_MoveMatrixToGlobal(f.workspace, MakeMatrix(1, 1, {1}).release(), f.name),
               f.error);
     EXPECT_EQ(GAUSS_MoveStringToGlobal(f.workspace, GAUSS_String("s"), f.name), f.error);
-    EXPECT_EQ(GAUSS_MoveStringArrayToGlobal(f.workspace, MakeStringArray(1, 1, {"a"}).release(),
-                                            f.name),
-              f.error);
+    EXPECT_EQ(
+        GAUSS_MoveStringArrayToGlobal(f.workspace, MakeStringArray(1, 1, {"a"}).release(), f.name),
+        f.error);
   }
   EXPECT_EQ(GAUSS_MoveMatrixToGlobal(ws_, nullptr, "x"), mtengrt::kNullArgument);
   EXPECT_EQ(GAUSS_GetSymbolType(ws_, "x"), GAUSS_TYPE_NONE);

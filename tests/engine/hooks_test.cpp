@@ -1,13 +1,14 @@
 // The per-thread hook store and the output fallbacks. Nothing in the engine
 // calls hooks yet (the interpreter will), so this program compiles the hook
 // module in and tests it directly.
+#include "mtengrt/hooks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
 #include "gauss_api.h"
-#include "mtengrt/hooks.h"
 
 namespace {
 

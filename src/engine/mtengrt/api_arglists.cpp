@@ -89,8 +89,7 @@ GAUSS_StringArray_t *GAUSS_CopyArgToStringArray(GAUSS_ArgList_t *list, int n) {
 
 GAUSS_StringArray_t *GAUSS_MoveArgToStringArray(GAUSS_ArgList_t *list, int n) {
   return Guard<GAUSS_StringArray_t *>(nullptr, [&] {
-    return Value::ReleaseStringArray(ArgListOf(list)->Take(n, SymbolType::kStringArray))
-        .release();
+    return Value::ReleaseStringArray(ArgListOf(list)->Take(n, SymbolType::kStringArray)).release();
   });
 }
 

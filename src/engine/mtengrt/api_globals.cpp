@@ -92,13 +92,11 @@ int GAUSS_GetMatrixInfo(GAUSS_Workspace *workspace, GAUSS_MatrixInfo_t *info, co
   });
 }
 
-int GAUSS_MoveMatrixToGlobal(GAUSS_Workspace *workspace, GAUSS_Matrix_t *matrix,
-                             const char *name) {
+int GAUSS_MoveMatrixToGlobal(GAUSS_Workspace *workspace, GAUSS_Matrix_t *matrix, const char *name) {
   return MoveToGlobal(workspace, matrix, name);
 }
 
-int GAUSS_MoveStringToGlobal(GAUSS_Workspace *workspace, GAUSS_String_t *string,
-                             const char *name) {
+int GAUSS_MoveStringToGlobal(GAUSS_Workspace *workspace, GAUSS_String_t *string, const char *name) {
   return MoveToGlobal(workspace, string, name);
 }
 
@@ -107,8 +105,7 @@ int GAUSS_MoveStringArrayToGlobal(GAUSS_Workspace *workspace, GAUSS_StringArray_
   return MoveToGlobal(workspace, array, name);
 }
 
-int GAUSS_CopyStringToGlobal(GAUSS_Workspace *workspace, GAUSS_String_t *string,
-                             const char *name) {
+int GAUSS_CopyStringToGlobal(GAUSS_Workspace *workspace, GAUSS_String_t *string, const char *name) {
   return GuardStatus([&] {
     const auto target = WorkspaceOf(workspace);
     const GAUSS_String_t &source = mtengrt::Borrow(string);

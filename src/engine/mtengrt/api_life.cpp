@@ -28,9 +28,7 @@ void GAUSS_Shutdown(void) {
   GuardVoid([] { mtengrt::Registry::Instance().Stop(); });
 }
 
-void GAUSS_HookProgramInputChar(GAUSS_InputHook hook) {
-  mtengrt::CurrentHooks().inputChar = hook;
-}
+void GAUSS_HookProgramInputChar(GAUSS_InputHook hook) { mtengrt::CurrentHooks().inputChar = hook; }
 
 void GAUSS_HookProgramInputCharBlocking(GAUSS_InputHook hook) {
   mtengrt::CurrentHooks().inputCharBlocking = hook;

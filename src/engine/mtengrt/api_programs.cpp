@@ -18,8 +18,8 @@ using mtengrt::WorkspaceOf;
 
 extern "C" {
 
-GAUSS_Program *GAUSS_CompileString(GAUSS_Workspace *workspace, const char *text,
-                                   int /*threadSafe*/, int /*threadSafeAgain*/) {
+GAUSS_Program *GAUSS_CompileString(GAUSS_Workspace *workspace, const char *text, int /*threadSafe*/,
+                                   int /*threadSafeAgain*/) {
   return Guard<GAUSS_Program *>(nullptr, [&]() -> GAUSS_Program * {
     WorkspaceOf(workspace);
     if (text == nullptr) Fail(mtengrt::kNullArgument);
@@ -27,8 +27,8 @@ GAUSS_Program *GAUSS_CompileString(GAUSS_Workspace *workspace, const char *text,
   });
 }
 
-GAUSS_Program *GAUSS_CompileFile(GAUSS_Workspace *workspace, const char *path,
-                                 int /*threadSafe*/, int /*threadSafeAgain*/) {
+GAUSS_Program *GAUSS_CompileFile(GAUSS_Workspace *workspace, const char *path, int /*threadSafe*/,
+                                 int /*threadSafeAgain*/) {
   return Guard<GAUSS_Program *>(nullptr, [&]() -> GAUSS_Program * {
     WorkspaceOf(workspace);
     if (path == nullptr) Fail(mtengrt::kNullArgument);

@@ -15,8 +15,8 @@ namespace {
 
 // The hidden part of every block, in front of the public record.
 struct BlockPrefix {
-  std::uint32_t tag;          // the record kind; cleared when freed
-  std::size_t payloadBytes;   // bytes after the public record
+  std::uint32_t tag;         // the record kind; cleared when freed
+  std::size_t payloadBytes;  // bytes after the public record
 };
 
 // Offsets inside a block are multiples of 16: doubles and pointers need at

@@ -92,9 +92,13 @@ Record Value::Copy() const {
   return CopyRecord(*std::get<Record>(record_));
 }
 
-MatrixRecord Value::ReleaseMatrix(ValuePtr value) { return Release<MatrixRecord>(std::move(value)); }
+MatrixRecord Value::ReleaseMatrix(ValuePtr value) {
+  return Release<MatrixRecord>(std::move(value));
+}
 
-StringRecord Value::ReleaseString(ValuePtr value) { return Release<StringRecord>(std::move(value)); }
+StringRecord Value::ReleaseString(ValuePtr value) {
+  return Release<StringRecord>(std::move(value));
+}
 
 StringArrayRecord Value::ReleaseStringArray(ValuePtr value) {
   return Release<StringArrayRecord>(std::move(value));
