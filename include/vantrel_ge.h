@@ -152,6 +152,51 @@ GE_API(int) ge_SetArgList(int id);
  * 15 string array), rows, cols, size and attribute word. */
 GE_API(int) ge_ArgInfo(int id, int index, int *type, int *rows, int *cols, int *size, int *attr);
 
+/* ---- Running code ---- */
+
+/* Runs engine code (execType 1: program text, a source-file path or a
+ * compiled ".gcg" path) or calls the engine procedure named text (any other
+ * execType) with the input list of inputList, storing its results as the
+ * result list of resultList (0 = the current list). Runs on a thread of its
+ * own: synchronously, appending what it printed to the caller's captured
+ * output and returning 1 if anything in the run was reported; or, with a
+ * batch armed, returning as soon as the thread has started. */
+GE_API(int) ge_Exec(char *text, int inputList, int resultList, int execType);
+/* Calls procedure procName in workspace (1..64) on the calling thread. */
+GE_API(int) ge_ExecProc(char *procName, int inputList, int resultList, int threadSafe,
+                        int workspace);
+
+/* ---- Batches and thread control ---- */
+
+/* type 1 arms a batch: every ge_Exec then starts a thread in the next slot
+ * (1..1023); argIndex > 0 names the result argument gathered from each
+ * thread into the rows of matrix global name (at most 79 characters).
+ * type 2 waits for every thread in slot order, appends each one's output
+ * between "\nOutput from Thread # n\n" and "\nEnd of Thread Output\n", and
+ * stores the gathered matrix. */
+GE_API(int) ge_ThreadSet(int type, char *name, int argIndex);
+/* Joins the thread of slot (0..1023) when it has finished, else detaches it
+ * and requests its cancellation. */
+GE_API(int) ge_ThreadClose(int slot);
+/* Closes every slot with a launched thread and leaves batch mode. */
+GE_API(int) ge_ThreadCloseall(void);
+/* Releases the thread of slot without cancelling it. */
+GE_API(int) ge_ThreadDetach(int slot);
+/* Stores whether the thread of slot exists, is detached, has finished. */
+GE_API(int) ge_ThreadInfo(int slot, int *exists, int *detached, int *finished);
+/* The thread-safe flag handed to the engine by later runs (0 or 1). */
+GE_API(int) ge_ThreadSafe(int flag);
+/* Cancellation of later execution threads: non-zero deferred (at the input
+ * hooks), 0 asynchronous. */
+GE_API(int) ge_ThreadType(int flag);
+
+/* ---- Keyboard feed ---- */
+
+/* mode 1: value becomes the character waiting for engine programs that ask
+ * for a key; mode 2: value becomes the time-out of a waiting request in
+ * milliseconds (0 or less: no limit, default 10000). */
+GE_API(int) ge_WorkThread(int mode, int value, int spare);
+
 /* ---- Matrices ---- */
 
 /* Global name of the current workspace becomes the rows x cols matrix data. */

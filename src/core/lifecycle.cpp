@@ -6,6 +6,7 @@
 #include "core_state.h"
 #include "engine_seam.h"
 #include "error_output.h"
+#include "exec_state.h"
 #include "errors.h"
 #include "input_hooks.h"
 #include "output_buffers.h"
@@ -27,6 +28,7 @@ void LoadStep() {
     slot.outputInitialized = 0;
   }
   for (ArgListSlot &slot : g_core.argLists) slot.created = 0;
+  exec::ClearSlots();
 
   // Results are not examined: the loader is always told of success.
   pthread_attr_init(&g_core.threadAttributes);

@@ -1,0 +1,105 @@
+// Process-wide state of execution: the thread slots, the execution mode and
+// the batch settings. One instance per process, `g_exec`.
+//
+// A slot holds the record of the run launched in it last. The record is
+// shared by the slot and the run's thread, so that it lives until both are
+// done with it: a detached thread keeps its own record, text and output
+// list even when its slot is handed to a new run.
+#ifndef VANTREL_EXEC_EXEC_STATE_H
+#define VANTREL_EXEC_EXEC_STATE_H
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "gauss_api.h"
+
+namespace ge::exec {
+
+constexpr int kSlotCount = 1024;        // slot 0 synchronous, 1..1023 batch threads
+constexpr int kBatchNameSize = 80;      // 79 characters and the terminator
+constexpr int32_t kExecCode = 1;        // execType of a code run; any other is a procedure
+
+enum ExecMode : int32_t { kIdle = 0, kBatchArmed = 1, kCollecting = 2, kSynchronous = 3 };
+
+// Where a run's thread is in its life, as the slot's operations see it.
+enum class ThreadLife : int32_t {
+  kNotStarted,  // no thread: creation failed or not yet tried
+  kJoinable,    // created and not yet joined; it may have finished its work
+  kJoined,      // joined: gone
+  kDetached,    // detached: gone once `ended` is set
+};
+
+// One run: the request, fixed at launch, and what its thread reports back.
+struct ThreadRun {
+  ThreadRun() = default;
+  ~ThreadRun();
+  ThreadRun(const ThreadRun &) = delete;
+  ThreadRun &operator=(const ThreadRun &) = delete;
+
+  char *programText = nullptr;  // the run's own copy: code, path or procedure name
+  int32_t inputList = 0;
+  int32_t resultList = 0;
+  int32_t workspace = 0;
+  int32_t threadSafe = 0;
+  int32_t execType = 0;
+  int32_t slotIndex = 0;
+  GAUSS_ArgList_t *outputList = nullptr;  // the thread hands its output back here
+
+  // Written by the run's thread, read by the host's calls.
+  std::atomic<int32_t> outputLength{0};  // bytes handed back; 0 = nothing waiting
+  std::atomic<int32_t> status{0};
+  std::atomic<int32_t> busy{0};  // 1 from launch until the thread body has ended
+  std::atomic<uint8_t> joinable{1};
+
+  pthread_t thread{};
+  // Guards the end of the thread against a detach or cancellation request:
+  // while a caller holds it, a thread that has not set `ended` is alive.
+  pthread_mutex_t lifeLock = PTHREAD_MUTEX_INITIALIZER;
+  ThreadLife life = ThreadLife::kNotStarted;  // guarded by lifeLock
+  bool ended = false;                         // guarded by lifeLock
+};
+
+using RunPtr = std::shared_ptr<ThreadRun>;
+
+struct ExecState {
+  std::atomic<int32_t> execMode{kIdle};
+  std::atomic<int32_t> threadCount{-1};  // -1 no run; 0 synchronous; launches of a batch
+  std::atomic<int32_t> slotRunning[kSlotCount] = {};  // launched, not yet collected or released
+  std::atomic<int32_t> cancelType{1};                 // 1 deferred, 0 asynchronous
+  std::atomic<uint8_t> threadSafeFlag{0};
+  int32_t batchArgIndex = 0;  // result argument gathered per thread; 0 or less: none
+  char batchResultName[kBatchNameSize] = {};
+};
+
+extern ExecState g_exec;
+
+// The run record of a slot (null when the slot was never used), and
+// replacing it. Safe from any thread.
+RunPtr SlotRun(int slot);
+void SetSlotRun(int slot, RunPtr run);
+
+// Clears every slot's running flag (the load step).
+void ClearSlots();
+
+// Whether a run's thread exists: created and neither joined nor, once
+// detached, ended.
+bool ThreadExists(ThreadRun &run);
+
+// Starts a thread for `run` with the library's thread attributes; `body`
+// receives a heap-held RunPtr that it must release through EndOfRun. Returns
+// pthread_create's result.
+int StartRunThread(const RunPtr &run, void *(*body)(void *));
+
+// Joins a run's thread: pthread_join's result; the run is joined after 0.
+int JoinRun(ThreadRun &run);
+
+// The end of every run's thread, also when it is cancelled: busy 0, the
+// thread marked ended, and the thread's reference to its record released.
+void EndOfRun(void *heldRun);
+
+}  // namespace ge::exec
+
+#endif  // VANTREL_EXEC_EXEC_STATE_H

@@ -1,0 +1,191 @@
+#include "execution.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core_state.h"
+#include "engine_seam.h"
+#include "errors.h"
+#include "evaluation.h"
+#include "input_hooks.h"
+#include "output_buffers.h"
+#include "registries.h"
+#include "vantrel_ge.h"
+
+namespace engine = ge::engine;
+using ge::core::g_core;
+using ge::exec::g_exec;
+using ge::exec::RunPtr;
+using ge::exec::ThreadRun;
+
+namespace {
+
+int ResolveList(int id) { return id == 0 ? g_core.currentArgList.load() : id; }
+
+// Takes the output a joined run handed back and appends it to the calling
+// thread's OutputBuffer. 1 after a report under `caller`.
+int CollectOutput(ThreadRun &run, const char *caller) {
+  if (run.outputLength <= 0) return 0;
+  GAUSS_String_t *output = engine::GAUSS_MoveArgToString(run.outputList, 1);
+  if (output == nullptr) return ge_ReportEngineError(caller);
+  ge_OutputAppend(output->text);
+  engine::GAUSS_FreeString(output);
+  run.outputLength = 0;
+  return 0;
+}
+
+// Hands the thread's captured output back through its run's list, unless
+// the thread was detached: nobody would collect it then.
+void HandBackOutput(ThreadRun &run) {
+  ge_OutputFlushStaging();
+  ge::output::TextBuffer *output = ge::output::ThreadOutputBuffer();
+  if (output == nullptr || output->length == 0 || run.joinable == 0) return;
+  GAUSS_String_t *string = engine::GAUSS_String(output->text);
+  if (string == nullptr || engine::GAUSS_MoveStringToArg(run.outputList, string, 0) != 0) {
+    ge_ReportEngineError("ge_Exec");
+    return;
+  }
+  run.outputLength = output->length;
+}
+
+int RunSynchronously(const char *text, int inputList, int resultList, int threadSafe,
+                     int execType) {
+  g_exec.threadCount = 0;
+  RunPtr run = ge_ExecStart(text, inputList, resultList, threadSafe, execType, 0);
+  if (run == nullptr) {
+    g_exec.threadCount = -1;
+    g_exec.execMode = ge::exec::kIdle;
+    return 1;
+  }
+  int joined = ge::exec::JoinRun(*run);
+  if (joined != 0) return ge_ReportError(joined, "ge_Exec: pthread_join error", "");
+  g_exec.slotRunning[0] = 0;
+  g_exec.threadCount = -1;
+  g_exec.execMode = ge::exec::kIdle;
+  if (CollectOutput(*run, "ge_Exec") != 0) return 1;
+  return g_core.lastStatus;
+}
+
+}  // namespace
+
+GE_API(int) ge_Exec(char *text, int inputList, int resultList, int execType) {
+  inputList = ResolveList(inputList);
+  resultList = ResolveList(resultList);
+  int threadSafe = g_exec.threadSafeFlag;
+
+  // Idle to synchronous in one step, so that two host threads cannot both
+  // start a synchronous run in slot 0.
+  int32_t mode = ge::exec::kIdle;
+  if (g_exec.execMode.compare_exchange_strong(mode, ge::exec::kSynchronous)) {
+    return RunSynchronously(text, inputList, resultList, threadSafe, execType);
+  }
+  if (mode == ge::exec::kBatchArmed) {
+    int slot = ++g_exec.threadCount;
+    if (slot >= ge::exec::kSlotCount) {
+      return ge_ReportError(0, "Ge_Exec", "Maximum number of threads exceeded");
+    }
+    return ge_ExecStart(text, inputList, resultList, threadSafe, execType, slot) != nullptr ? 0 : 1;
+  }
+  return ge_ReportError(0, "Ge_Exec", "Invalid exectype");
+}
+
+RunPtr ge_ExecStart(const char *text, int inputList, int resultList, int threadSafe, int execType,
+                    int slot) {
+  auto run = std::make_shared<ThreadRun>();
+  const char *source = text != nullptr ? text : "";
+  size_t size = strlen(source) + 1;
+  run->programText = static_cast<char *>(malloc(size));
+  if (run->programText != nullptr) memcpy(run->programText, source, size);
+  run->inputList = inputList;
+  run->resultList = resultList;
+  run->threadSafe = threadSafe;
+  run->execType = execType;
+  run->workspace = g_core.currentWorkspace;
+  run->slotIndex = slot;
+  // Busy from the launch on, so that the slot never reads finished before
+  // its thread ran.
+  run->busy = 1;
+  run->outputList = engine::GAUSS_CreateArgList();
+  if (run->outputList == nullptr) {
+    ge_ReportEngineError("ge_CreateArgList");
+    return nullptr;
+  }
+  ge::exec::SetSlotRun(slot, run);
+  g_exec.slotRunning[slot] = 1;
+  int created = ge::exec::StartRunThread(run, ge_ExecThread);
+  if (created != 0) {
+    g_exec.slotRunning[slot] = 0;
+    run->busy = 0;
+    ge_ReportError(created, "ge_Exec: pthread_create", "");
+    return nullptr;
+  }
+  return run;
+}
+
+void *ge_ExecThread(void *heldRun) {
+  ThreadRun &run = **static_cast<RunPtr *>(heldRun);
+  pthread_cleanup_push(ge::exec::EndOfRun, heldRun);
+  int ignored;
+  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &ignored);
+  pthread_setcanceltype(g_exec.cancelType == 1 ? PTHREAD_CANCEL_DEFERRED
+                                               : PTHREAD_CANCEL_ASYNCHRONOUS,
+                        &ignored);
+  ge::exec::InstallEngineHooks();
+  ge_CreateOutputBuffer();
+  ge_CreateStagingBuffer();
+
+  int status;
+  if (run.programText == nullptr) {
+    status = ge_ReportError(ENOMEM, "ge_Exec", "");
+  } else if (run.execType == ge::exec::kExecCode) {
+    status = ge_EvalProgram(run.programText, run.threadSafe, run.workspace);
+  } else {
+    status = ge_ExecProc(run.programText, run.inputList, run.resultList, run.threadSafe,
+                         run.workspace);
+  }
+  run.status = status;
+  if (status != 0) {
+    ge_ReportError(0, "ge_Exec", "Error in ge_Exec");
+  } else {
+    HandBackOutput(run);
+  }
+  ge_OutputBufferClear();
+  pthread_cleanup_pop(1);
+  return nullptr;
+}
+
+GE_API(int) ge_ExecProc(char *procName, int inputList, int resultList, int threadSafe,
+                        int workspace) {
+  inputList = ResolveList(inputList);
+  resultList = ResolveList(resultList);
+  if (ge_CheckWorkspaceID(workspace) != 0) return 1;
+  if (ge_CheckArglistID(inputList) != 0) return 1;
+  GAUSS_Program *program =
+      engine::GAUSS_CreateProgram(ge::core::Workspace(workspace).handle, threadSafe);
+  if (program == nullptr) return ge_ReportEngineError("ge_ExecProc: CreateProgram Error");
+
+  // From here on the program is released on every path, also when the
+  // thread is cancelled inside the procedure.
+  int status = 0;
+  pthread_cleanup_push(ge::exec::ReleaseProgram, program);
+  if (resultList < 1 || resultList > ge::core::kMaxArgListId) {
+    status = ge_ReportError(0, "ge_ExecProc", "Argument index out of range");
+  } else if (ge::core::ArgList(resultList).created == 0 && ge_CreateArgList(resultList) != 0) {
+    status = 1;
+  } else {
+    GAUSS_ArgList_t *results =
+        engine::GAUSS_CallProc(program, procName, ge::core::ArgList(inputList).inputList);
+    if (results == nullptr) {
+      status = ge_ReportEngineError("ge_ExecProc: CallProc Error");
+    } else {
+      // Exchanged in one step: batch threads may replace the same list.
+      GAUSS_ArgList_t *replaced = ge::core::ArgList(resultList).resultList.exchange(results);
+      engine::GAUSS_FreeArgList(replaced);
+      g_core.currentArgList = resultList;
+      g_core.argGetIndex = 0;
+    }
+  }
+  pthread_cleanup_pop(1);
+  return status;
+}

@@ -1,0 +1,53 @@
+// The keyboard feed: a pending character or a new time-out for the input
+// hooks, stored by a short-lived worker thread that the call starts and
+// joins, in slot 0.
+#include "errors.h"
+#include "exec_state.h"
+#include "input_hooks.h"
+#include "vantrel_ge.h"
+
+namespace {
+
+enum FeedMode { kFeedCharacter = 1, kFeedTimeout = 2 };
+
+void *ge_WorkThreadBody(void *heldRun) {
+  ge::exec::ThreadRun &run = **static_cast<ge::exec::RunPtr *>(heldRun);
+  pthread_cleanup_push(ge::exec::EndOfRun, heldRun);
+  int status;
+  switch (run.execType) {
+    case kFeedCharacter:
+      status = ge_SetInputChar(run.inputList);
+      break;
+    case kFeedTimeout:
+      status = ge_SetInputTimeout(run.inputList);
+      break;
+    default:
+      status = ge_ReportError(0, "ge_WorkThread", "Program Error");
+      break;
+  }
+  run.status = status;
+  pthread_cleanup_pop(1);
+  return nullptr;
+}
+
+}  // namespace
+
+GE_API(int) ge_WorkThread(int mode, int value, int spare) {
+  auto run = std::make_shared<ge::exec::ThreadRun>();
+  run->execType = mode;
+  run->inputList = value;
+  run->resultList = spare;
+  run->slotIndex = 0;
+  run->busy = 1;
+  // Slot 0 now describes this request; a synchronous run waiting there keeps
+  // its own record and thread.
+  ge::exec::SetSlotRun(0, run);
+  int created = ge::exec::StartRunThread(run, ge_WorkThreadBody);
+  if (created != 0) {
+    run->busy = 0;
+    return ge_ReportError(created, "ge_WorkThread: pthread_create", "");
+  }
+  int joined = ge::exec::JoinRun(*run);
+  if (joined != 0) return ge_ReportError(joined, "ge_WorkThread: pthread_join error", "");
+  return 0;
+}

@@ -1,0 +1,121 @@
+// Control of single slots' threads (close, detach, inspect, close all) and
+// the two options that apply to later runs.
+#include <errno.h>
+
+#include "errors.h"
+#include "exec_state.h"
+#include "locks.h"
+#include "vantrel_ge.h"
+
+using ge::exec::g_exec;
+using ge::exec::RunPtr;
+using ge::exec::ThreadLife;
+
+namespace {
+
+bool ValidSlot(int slot) { return slot >= 0 && slot < ge::exec::kSlotCount; }
+
+int ReportBadSlot(const char *caller) {
+  return ge_ReportError(0, caller, "Thread slot out of range");
+}
+
+// Detaches a joinable run's thread that is still working and asks it to
+// stop. The request goes first, while the handle is certainly valid: a
+// detached thread's handle may be gone as soon as it ends.
+int CancelAndDetach(ge::exec::ThreadRun &run) {
+  ge::core::NoCancelLock lock(run.lifeLock);
+  if (run.life != ThreadLife::kJoinable) return 0;
+  if (!run.ended) {
+    int cancelled = pthread_cancel(run.thread);
+    if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
+  }
+  int detached = pthread_detach(run.thread);
+  if (detached != 0) return ge_ReportError(detached, "ge_ThreadClose", "");
+  run.life = ThreadLife::kDetached;
+  run.joinable = 0;
+  return 0;
+}
+
+// Asks a detached run's thread to stop, if it has not ended yet.
+int CancelDetached(ge::exec::ThreadRun &run) {
+  ge::core::NoCancelLock lock(run.lifeLock);
+  if (run.life != ThreadLife::kDetached || run.ended) return 0;
+  int cancelled = pthread_cancel(run.thread);
+  if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
+  return 0;
+}
+
+int Detach(ge::exec::ThreadRun &run) {
+  ge::core::NoCancelLock lock(run.lifeLock);
+  if (run.life != ThreadLife::kJoinable) return 0;
+  int detached = pthread_detach(run.thread);
+  if (detached != 0) return detached;
+  run.life = ThreadLife::kDetached;
+  return 0;
+}
+
+}  // namespace
+
+GE_API(int) ge_ThreadClose(int slot) {
+  if (!ValidSlot(slot)) return ReportBadSlot("ge_ThreadClose");
+  RunPtr run = ge::exec::SlotRun(slot);
+  // Existence is tracked in the run, not probed on a handle that may no
+  // longer be valid.
+  if (run == nullptr || !ge::exec::ThreadExists(*run)) {
+    return ge_ReportError(ESRCH, "ge_ThreadClose", "");
+  }
+  if (run->joinable == 1 && run->busy == 0) {
+    int joined = ge::exec::JoinRun(*run);
+    if (joined != 0) return ge_ReportError(joined, "ge_ThreadClose", "");
+  } else if (run->joinable == 1) {
+    if (CancelAndDetach(*run) != 0) return 1;
+  } else if (run->busy == 1) {
+    if (CancelDetached(*run) != 0) return 1;
+  }
+  g_exec.slotRunning[slot] = 0;
+  return 0;
+}
+
+GE_API(int) ge_ThreadCloseall(void) {
+  if (g_exec.execMode == ge::exec::kIdle) return 0;
+  int failures = 0;
+  for (int slot = 0; slot < ge::exec::kSlotCount; ++slot) {
+    if (g_exec.slotRunning[slot] == 1) failures += ge_ThreadClose(slot);
+  }
+  g_exec.execMode = ge::exec::kIdle;
+  return failures > 0 ? 1 : 0;
+}
+
+GE_API(int) ge_ThreadDetach(int slot) {
+  if (!ValidSlot(slot)) return ReportBadSlot("ge_ThreadDetach");
+  RunPtr run = ge::exec::SlotRun(slot);
+  if (g_exec.slotRunning[slot] == 0 || run == nullptr) {
+    return ge_ReportError(EINVAL, "ge_ThreadDetach", "");
+  }
+  int result = run->busy == 0 ? ge::exec::JoinRun(*run) : Detach(*run);
+  if (result != 0) return ge_ReportError(result, "ge_ThreadDetach", "");
+  g_exec.slotRunning[slot] = 0;
+  run->joinable = 0;
+  return 0;
+}
+
+GE_API(int) ge_ThreadInfo(int slot, int *exists, int *detached, int *finished) {
+  if (!ValidSlot(slot)) return ReportBadSlot("ge_ThreadInfo");
+  RunPtr run = ge::exec::SlotRun(slot);
+  // A slot never used reads: no thread, detached, finished.
+  int exist = run != nullptr && ge::exec::ThreadExists(*run) ? 1 : 0;
+  if (exists != nullptr) *exists = exist;
+  if (detached != nullptr) *detached = run == nullptr || run->joinable == 0 ? 1 : 0;
+  if (finished != nullptr) *finished = run == nullptr || run->busy == 0 ? 1 : 0;
+  return 0;
+}
+
+GE_API(int) ge_ThreadSafe(int flag) {
+  g_exec.threadSafeFlag = flag != 0 ? 1 : 0;
+  return 0;
+}
+
+GE_API(int) ge_ThreadType(int flag) {
+  g_exec.cancelType = flag != 0 ? 1 : 0;
+  return 0;
+}

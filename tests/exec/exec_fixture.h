@@ -1,0 +1,91 @@
+// A workspace, an argument list and the scripted engine, for tests of the
+// execution machinery.
+#ifndef VANTREL_TESTS_EXEC_EXEC_FIXTURE_H
+#define VANTREL_TESTS_EXEC_EXEC_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "core_state.h"
+#include "errors.h"
+#include "locks.h"
+#include "exec_state.h"
+#include "support/bridge_test.h"
+#include "support/scripted_engine.h"
+#include "vantrel_ge.h"
+
+namespace vt {
+
+class ExecTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ge_ErrorMode(0);
+    ASSERT_EQ(ge_CreateWorkspace(1, "Workspace#1"), 0);
+    ASSERT_EQ(ge_CreateArgList(1), 0);
+  }
+
+  // Every thread a test started has ended before the scripted engine it
+  // calls goes away.
+  void TearDown() override {
+    ge_WorkThread(1, 'x', 0);  // a run still polling takes its key and ends
+    for (int slot = 0; slot < ge::exec::kSlotCount; ++slot) {
+      ge::exec::RunPtr run = ge::exec::SlotRun(slot);
+      while (run != nullptr) {
+        {
+          ge::core::NoCancelLock lock(run->lifeLock);
+          if (run->ended || run->life == ge::exec::ThreadLife::kNotStarted) break;
+        }
+        std::this_thread::yield();
+      }
+    }
+  }
+
+  // Runs engine code synchronously; the status of ge_Exec.
+  static int Run(std::string code) { return ge_Exec(code.data(), 0, 0, 1); }
+  static int Call(std::string procedure, int in = 0, int out = 0) {
+    return ge_Exec(procedure.data(), in, out, 2);
+  }
+
+  // Takes the calling thread's captured output, in CR LF form.
+  static std::string TakeOutput() {
+    int size = 0;
+    ge_OutputBufferSize(&size);
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    int needed = 0;
+    EXPECT_EQ(ge_OutputBufferGet(text.data(), size + 1, &needed), 0);
+    text.pop_back();
+    return text;
+  }
+
+  static int Mode() { return ge::exec::g_exec.execMode; }
+  static int Count() { return ge::exec::g_exec.threadCount; }
+
+  // Waits (yielding) until the thread of a slot has finished its work.
+  static void WaitUntilFinished(int slot) {
+    int exists, detached, finished = 0;
+    while (ge_ThreadInfo(slot, &exists, &detached, &finished), finished == 0) {
+      std::this_thread::yield();
+    }
+  }
+  // Waits until the thread of a slot no longer exists.
+  static void WaitUntilGone(int slot) {
+    int exists = 1, detached, finished;
+    while (ge_ThreadInfo(slot, &exists, &detached, &finished), exists == 1) {
+      std::this_thread::yield();
+    }
+  }
+
+  // Waits until a "poll" run has polled at least once more.
+  void WaitUntilPolling() {
+    int before = engine.polls();
+    while (engine.polls() <= before) std::this_thread::yield();
+  }
+
+  ScriptedEngine engine;
+};
+
+}  // namespace vt
+
+#endif  // VANTREL_TESTS_EXEC_EXEC_FIXTURE_H
