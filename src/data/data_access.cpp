@@ -45,6 +45,20 @@ const GAUSS_ArgDescriptor_t &Descriptor(const GAUSS_ArgList_t *list, int n) {
   return list->descriptors[n - 1];
 }
 
+const GAUSS_ArgDescriptor_t *ResultArgument(const GAUSS_ArgList_t *results, int index, int type,
+                                            const char *indexCaller, const char *typeCaller) {
+  if (!HoldsArgument(results, index)) {
+    ReportInvalidArgument(indexCaller);
+    return nullptr;
+  }
+  const GAUSS_ArgDescriptor_t &descriptor = Descriptor(results, index);
+  if (descriptor.type != type) {
+    ge_ReportError(0, typeCaller, "Invalid argument type");
+    return nullptr;
+  }
+  return &descriptor;
+}
+
 bool ValidDimensions(int rows, int cols) {
   if (rows < 0 || cols < 0) return false;
   int64_t elements = static_cast<int64_t>(rows) * cols;

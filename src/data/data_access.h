@@ -34,6 +34,12 @@ const GAUSS_ArgDescriptor_t &Descriptor(const GAUSS_ArgList_t *list, int n);
 // True when rows and cols are not negative and rows x cols fits 32 bits.
 bool ValidDimensions(int rows, int cols);
 
+// The descriptor of result argument `index` when the list holds it and it
+// is of `type`; otherwise reports "Invalid argument" under indexCaller or
+// "Invalid argument type" under typeCaller, and gives null.
+const GAUSS_ArgDescriptor_t *ResultArgument(const GAUSS_ArgList_t *results, int index, int type,
+                                            const char *indexCaller, const char *typeCaller);
+
 // Reports the own error "Invalid argument" under caller; returns 1.
 int ReportInvalidArgument(const char *caller);
 

@@ -85,14 +85,11 @@ GE_API(int) ge_MatGetArg(int list, int index, double *data) {
   ge::core::ArgListSlot *slot = ge::data::CheckedArgList(list);
   if (slot == nullptr) return 1;
   index = ge::data::ResolveGetIndex(index);
-  const GAUSS_ArgList_t *results = slot->resultList;
-  if (!ge::data::HoldsArgument(results, index)) return ReportInvalidArgument("ge_MatGetArg");
-  const GAUSS_ArgDescriptor_t &descriptor = ge::data::Descriptor(results, index);
-  if (descriptor.type != GAUSS_TYPE_MATRIX) {
-    return ge_ReportError(0, "ge_MatGetArg", "Invalid argument type");
-  }
+  const GAUSS_ArgDescriptor_t *descriptor = ge::data::ResultArgument(
+      slot->resultList, index, GAUSS_TYPE_MATRIX, "ge_MatGetArg", "ge_MatGetArg");
+  if (descriptor == nullptr) return 1;
   // Checked before the matrix leaves the list, so that a refusal loses nothing.
-  if (data == nullptr && ElementCount(descriptor.rows, descriptor.cols) > 0) {
+  if (data == nullptr && ElementCount(descriptor->rows, descriptor->cols) > 0) {
     return ReportInvalidArgument("ge_MatGetArg");
   }
   GAUSS_Matrix_t *matrix = engine::GAUSS_MoveArgToMatrix(slot->resultList, index);

@@ -168,10 +168,9 @@ GE_API(int) ge_StrArrayGetArg(int list, int index, int row, int col, char *buffe
   // argument; the other elements are read by the argument's number.
   if (index == 0 && row == 1 && col == 1) index = ge::core::g_core.argGetIndex + 1;
   ge::core::g_core.argGetIndex = index;
-  const GAUSS_ArgList_t *results = slot->resultList;
-  if (!ge::data::HoldsArgument(results, index)) return ReportInvalidArgument("ge_StrArrayGetArg");
-  if (ge::data::Descriptor(results, index).type != GAUSS_TYPE_STRING_ARRAY) {
-    return ge_ReportError(0, "ge_StrArrayGetArg", "Invalid argument type");
+  if (ge::data::ResultArgument(slot->resultList, index, GAUSS_TYPE_STRING_ARRAY,
+                               "ge_StrArrayGetArg", "ge_StrArrayGetArg") == nullptr) {
+    return 1;
   }
   if (buffer == nullptr) return ReportInvalidArgument("ge_StrArrayGetArg");
   GAUSS_StringArray_t *array = engine::GAUSS_CopyArgToStringArray(slot->resultList, index);
@@ -198,16 +197,11 @@ GE_API(int) gestrarraygetarg(int list, int index, StrStruct *record) {
   ge::core::ArgListSlot *slot = ge::data::CheckedArgList(list);
   if (slot == nullptr) return 1;
   index = ge::data::ResolveGetIndex(index);
-  const GAUSS_ArgList_t *results = slot->resultList;
-  if (!ge::data::HoldsArgument(results, index)) return ReportInvalidArgument("ge_StrArrayGetArg");
-  const GAUSS_ArgDescriptor_t &descriptor = ge::data::Descriptor(results, index);
-  if (descriptor.type != GAUSS_TYPE_STRING_ARRAY) {
-    return ge_ReportError(0, "gestrarraygetarg", "Invalid argument type");
-  }
+  const GAUSS_ArgDescriptor_t *descriptor = ge::data::ResultArgument(
+      slot->resultList, index, GAUSS_TYPE_STRING_ARRAY, "ge_StrArrayGetArg", "gestrarraygetarg");
+  if (descriptor == nullptr) return 1;
   // Checked before the argument leaves the list, so that a refusal loses nothing.
-  size_t count = descriptor.rows > 0 && descriptor.cols > 0
-                     ? static_cast<size_t>(descriptor.rows) * static_cast<size_t>(descriptor.cols)
-                     : 0;
+  size_t count = static_cast<size_t>(ElementCount(descriptor->rows, descriptor->cols));
   if (!CanReceive(record, count)) return ReportInvalidArgument("gestrarraygetarg");
   GAUSS_StringArray_t *array = engine::GAUSS_MoveArgToStringArray(slot->resultList, index);
   if (array == nullptr) return ge_ReportEngineError("gestrGetArg");

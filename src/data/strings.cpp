@@ -70,12 +70,9 @@ GE_API(int) ge_StrGetArg(int list, int index, char *buffer) {
   ge::core::ArgListSlot *slot = ge::data::CheckedArgList(list);
   if (slot == nullptr) return 1;
   index = ge::data::ResolveGetIndex(index);
-  const GAUSS_ArgList_t *results = slot->resultList;
-  if (!ge::data::HoldsArgument(results, index)) {
-    return ge::data::ReportInvalidArgument("ge_StrGetArg");
-  }
-  if (ge::data::Descriptor(results, index).type != GAUSS_TYPE_STRING) {
-    return ge_ReportError(0, "ge_StrGetArg", "Invalid argument type");
+  if (ge::data::ResultArgument(slot->resultList, index, GAUSS_TYPE_STRING, "ge_StrGetArg",
+                               "ge_StrGetArg") == nullptr) {
+    return 1;
   }
   if (buffer == nullptr) return ge::data::ReportInvalidArgument("ge_StrGetArg");
   GAUSS_String_t *string = engine::GAUSS_MoveArgToString(slot->resultList, index);
