@@ -1,0 +1,84 @@
+// vantrel, run as a subprocess: its output, its errors and its exit status.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string &path, const std::string &text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+}
+
+// A file of the running test's own, so that tests may run side by side.
+std::string Scratch(const std::string &name) {
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  return testing::TempDir() + "vantrel_cli_" + test->name() + "_" + name;
+}
+
+// Runs vantrel with the given arguments (already quoted for the shell).
+Result RunCli(const std::string &arguments) {
+  std::string out = Scratch("stdout.txt");
+  std::string err = Scratch("stderr.txt");
+  std::string command =
+      std::string("\"") + VANTREL_CLI + "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
+  int raw = std::system(command.c_str());
+#if defined(_WIN32)
+  int status = raw;
+#else
+  int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+  return {status, ReadFile(out), ReadFile(err)};
+}
+
+TEST(Cli, WrongUsageExitsWithTwoAndSaysHow) {
+  const char *cases[] = {"", "--batch 0 p -e x", "--batch 1024 p -e x", "--put x -e x",
+                         "--frobnicate", "\"" "/no/such/file.gss" "\""};
+  for (const char *arguments : cases) {
+    Result result = RunCli(arguments);
+    EXPECT_EQ(result.status, 2) << arguments;
+    EXPECT_NE(result.err.find("vantrel: "), std::string::npos) << arguments;
+    EXPECT_EQ(result.out, "") << arguments;
+  }
+}
+
+TEST(Cli, ACsvFileThatIsNotRectangularNumbersIsRefused) {
+  for (const char *csv : {"1,2\n3\n", "1,x\n"}) {
+    WriteFile(Scratch("bad.csv"), csv);
+    Result result = RunCli("--put m=\"" + Scratch("bad.csv") + "\" -e \"x = 1;\"");
+    EXPECT_EQ(result.status, 2) << csv;
+    EXPECT_NE(result.err.find("is not a CSV file of numbers"), std::string::npos) << result.err;
+  }
+}
+
+TEST(Cli, AReportedFailureGoesToStandardErrorWithStatusOne) {
+  Result result = RunCli("-e \"\"");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Error:  called by ge_Exec. \nError text:  Empty string "),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
