@@ -92,8 +92,16 @@ if [ "${#missing[@]}" -gt 0 ]; then
   if [ "$need_update" = 1 ]; then
     run_logged "${SUDO[@]}" apt-get -q update
   fi
-  run_logged "${SUDO[@]}" apt-get -q -y --no-install-recommends \
-    -o DPkg::Lock::Timeout=600 -o Dpkg::Use-Pty=0 install "${missing[@]}"
+  install=("${SUDO[@]}" apt-get -q -y --no-install-recommends
+           -o DPkg::Lock::Timeout=600 -o Dpkg::Use-Pty=0 install "${missing[@]}")
+  if [ "$need_update" = 0 ] && ! "${install[@]}" >>"$log" 2>&1; then
+    # Lists too old for the mirror (404 on download): update once and retry.
+    say "install failed; apt-get update and retry"
+    run_logged "${SUDO[@]}" apt-get -q update
+    run_logged "${install[@]}"
+  elif [ "$need_update" = 1 ]; then
+    run_logged "${install[@]}"
+  fi
   rm -f "$log"
 else
   say "all packages present"

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds the library and runs every test under every preset.
+# Builds the library and runs every test under every preset: the native
+# builds, then the Windows DLLs (32-bit and 64-bit) with their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+native_presets=(native native-asan)
+windows_presets=(mingw-i686 mingw-x86_64)
+
 scripts/setup.sh
-for preset in native native-asan; do
+scripts/setup-cross.sh
+for preset in "${native_presets[@]}" "${windows_presets[@]}"; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

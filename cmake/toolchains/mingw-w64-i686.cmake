@@ -1,60 +1,53 @@
-# Cross build for 32-bit Windows (i686) with MinGW-w64 from Debian 12, POSIX
-# thread model (std::thread, std::mutex and thread_local on winpthreads).
+# Cross build for 32-bit Windows (i686) with Debian 12's MinGW-w64, POSIX
+# thread model: std::thread, std::mutex and thread_local run on winpthreads.
 # Test programs run under Wine through CMAKE_CROSSCOMPILING_EMULATOR.
-# Packages: scripts/setup-cross.sh.
-#
-# Everything is linked statically (libgcc, libstdc++, winpthreads): the DLLs
-# and test programs need no runtime DLL beside them, only Windows' own DLLs.
-# Each linked module (every DLL and EXE) therefore carries its own copy of
-# those runtimes; see the notes at the end of this file.
+# Packages and the Wine prefix: scripts/setup-cross.sh.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(VANTREL_MINGW_TRIPLE i686-w64-mingw32)
 
-# The -posix compilers by name, whatever update-alternatives says.
+# The -posix compilers by name, whatever update-alternatives says (the -win32
+# ones have no std::thread).  CMake finds the matching binutils (ar, ranlib,
+# objdump, dlltool ...) from the compiler's name.
 set(CMAKE_C_COMPILER   ${VANTREL_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VANTREL_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER  ${VANTREL_MINGW_TRIPLE}-windres)
-# CMake cannot derive the binutils prefix from a name ending in -posix, and the
-# host's ar/ranlib would make archives without a usable index for PE objects.
-set(CMAKE_AR      ${VANTREL_MINGW_TRIPLE}-ar      CACHE FILEPATH "")
-set(CMAKE_RANLIB  ${VANTREL_MINGW_TRIPLE}-ranlib  CACHE FILEPATH "")
-set(CMAKE_NM      ${VANTREL_MINGW_TRIPLE}-nm      CACHE FILEPATH "")
-set(CMAKE_OBJDUMP ${VANTREL_MINGW_TRIPLE}-objdump CACHE FILEPATH "")
-set(CMAKE_OBJCOPY ${VANTREL_MINGW_TRIPLE}-objcopy CACHE FILEPATH "")
-set(CMAKE_STRIP   ${VANTREL_MINGW_TRIPLE}-strip   CACHE FILEPATH "")
-set(CMAKE_LINKER  ${VANTREL_MINGW_TRIPLE}-ld      CACHE FILEPATH "")
-set(CMAKE_DLLTOOL ${VANTREL_MINGW_TRIPLE}-dlltool CACHE FILEPATH "")
 
-# Headers, libraries and CMake packages come from the MinGW-w64 sysroot only,
-# never from the host; programs (code generators, python, ...) from the host.
+# Headers, libraries and CMake packages from the MinGW-w64 sysroot only, never
+# the host's (find_package(GTest) must not find Linux's GoogleTest); programs
+# (code generators, scripts) from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${VANTREL_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static runtimes in every EXE and DLL.
+# Every EXE and DLL links libgcc, libstdc++ and winpthreads statically, so
+# that it needs only Windows' own DLLs (KERNEL32, msvcrt, ...): a DLL loaded by
+# a host program from another folder would not find libstdc++-6.dll,
+# libgcc_s_dw2-1.dll or libwinpthread-1.dll beside itself, and another
+# plugin's copies could be loaded first.
 set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# 32-bit programs run with Wine's 32-bit loader (package wine32:i386).
-# Debian's /usr/bin/wine starts /usr/lib/wine/wine directly.
-find_program(VANTREL_WINE NAMES wine wine-stable
-             PATHS /usr/lib/wine /opt/wine-stable/bin NO_CMAKE_FIND_ROOT_PATH)
+# 32-bit programs run with Wine's 32-bit loader (package wine32:i386);
+# Debian's /usr/bin/wine starts it directly.
+find_program(VANTREL_WINE NAMES wine wine-stable NO_CMAKE_FIND_ROOT_PATH)
 if(VANTREL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE})
 endif()
 
-# Notes on the static runtimes:
-#  - C++ exceptions must not cross a DLL boundary on i686: the DWARF-2 unwinder
-#    of each module only knows that module's frames, so a throw that leaves a
-#    DLL ends in std::terminate.  Catch at every exported function.
-#  - pthread_t values, thread cancellation and pthread keys belong to the copy
-#    of winpthreads in the module that made them: join or cancel a thread in
-#    the module that created it.
-#  - Memory from malloc/new may be freed in another module (all copies use
-#    msvcrt.dll's heap), but keep allocation and release in one module anyway.
+# What static runtimes mean for code crossing a module boundary (each EXE and
+# DLL has its own copy of each runtime), as checked under Wine:
+#  - A C++ exception must not leave a DLL: the DWARF-2 unwinder of i686 knows
+#    only its own module's frames, so the throw ends in std::terminate.  Catch
+#    everything at every exported function.  (On x86_64 the SEH unwinder
+#    crosses modules, but the rule holds for both.)
+#  - A pthread_t is meaningful only to the module whose winpthreads made it:
+#    join, cancel and detach a thread in the module that created it.
+#    pthread keys, cancellation and thread-exit handling are per module too.
+#  - The heap is one (all copies use msvcrt.dll's malloc), so memory may be
+#    freed by another module; keep allocation and release together anyway.

@@ -6,24 +6,47 @@
 #       to $VANTREL_WINEPREFIX, else $HOME/.cache/vantrel/wine.  A prefix that is
 #       ready for this Wine version is left alone at once.
 #
-#   scripts/cross/wine-prefix.sh --session [SECONDS]
-#       For the test run (a CTest fixture): prepares the prefix that the tests
-#       will use ($WINEPREFIX, else Wine's own default $HOME/.wine) if needed,
-#       then starts a wineserver that stays SECONDS (default 60) after its last
-#       program ends, detached from this script's output, and boots the prefix's
-#       services under it.  Without this, the first test program would start
-#       the server and services itself and they would hold CTest's output pipe
-#       open: every test would then last ~2.7 s instead of ~0.05 s.
+#   scripts/cross/wine-prefix.sh --session [SECONDS [PIDFILE]]
+#       For the test run (a CTest FIXTURES_SETUP test): prepares the prefix that
+#       the tests will use ($WINEPREFIX, else Wine's own default $HOME/.wine)
+#       if needed, then starts a wineserver that stays SECONDS (default 60)
+#       after its last program ends, detached from this script's output, and
+#       boots the prefix's services under it.  Without this, the first test
+#       program would start the server and the services itself, and they would
+#       hold CTest's output pipe open: every test would last ~2.7 s, not ~0.05 s.
+#       With PIDFILE, it also starts a hidden program that keeps Wine's desktop
+#       open for the run (ended by --end-session, or after 3 hours): otherwise
+#       each test program that makes a window or uses the clipboard starts the
+#       desktop process (explorer.exe) itself, which holds CTest's pipe until
+#       one second after the test ends.
+#
+#   scripts/cross/wine-prefix.sh --end-session PIDFILE
+#       Ends what --session started with PIDFILE (a FIXTURES_CLEANUP test).
 #
 # One 64-bit prefix serves both builds: it runs 32-bit programs (syswow64) and
 # 64-bit ones.  It takes about 1.3 GB and 10-20 s to create.
 set -euo pipefail
 
+# True if PID is a desktop holder started by --session (see below).
+is_holder() {
+  [ -n "$1" ] && tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -q 'VANTREL_TAG=vantrel-desktop-holder'
+}
+
 session=0
 persist=60
-if [ "${1:-}" = "--session" ]; then
+pidfile=""
+if [ "${1:-}" = "--end-session" ]; then
+  pidfile="${2:?--end-session needs the PIDFILE given to --session}"
+  if [ -f "$pidfile" ]; then
+    pid="$(cat "$pidfile")"
+    if is_holder "$pid"; then kill "$pid" 2>/dev/null || true; fi
+    rm -f "$pidfile"
+  fi
+  exit 0
+elif [ "${1:-}" = "--session" ]; then
   session=1
   persist="${2:-60}"
+  pidfile="${3:-}"
   prefix="${WINEPREFIX:-$HOME/.wine}"
 else
   prefix="${1:-${VANTREL_WINEPREFIX:-$HOME/.cache/vantrel/wine}}"
@@ -39,7 +62,8 @@ export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono and no Gecko: their installers would ask to download them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
-# No display: Wine's null driver does for console programs, clipboard and atoms.
+# The helpers started here (server, services, desktop) need no display; the
+# prefix's Graphics=null setting below keeps the tests off any display too.
 unset DISPLAY WAYLAND_DISPLAY
 
 # The stamp names the Wine version and this script's recipe: change "r2" when
@@ -89,5 +113,21 @@ if [ "$session" = 1 ]; then
   # Start the prefix's services (services.exe, winedevice.exe ...) now, with
   # no terminal or pipe of ours.
   wine cmd /c exit </dev/null >/dev/null 2>&1
+  if [ -n "$pidfile" ]; then
+    old_pid="$(cat "$pidfile" 2>/dev/null || true)"
+    if ! is_holder "$old_pid"; then
+      # notepad.exe (shipped with Wine) is the holder: a plain top-level window
+      # that waits.  Bounded by timeout(1) should the cleanup never run; the
+      # tag on its command line lets --end-session tell it from other programs.
+      setsid timeout 3h env VANTREL_TAG=vantrel-desktop-holder wine notepad.exe \
+        </dev/null >/dev/null 2>&1 &
+      echo "$!" >"$pidfile"
+      # Wait until the desktop process is up, so that no test starts it.
+      for _ in $(seq 1 50); do
+        pgrep -u "$(id -u)" -f 'explorer.exe /desktop' >/dev/null 2>&1 && break
+        sleep 0.1
+      done
+    fi
+  fi
 fi
 exit 0

@@ -7,8 +7,11 @@
 #include <sstream>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -19,11 +22,17 @@ struct Result {
   std::string err;
 };
 
+// A file the program wrote, with line ends as on POSIX: on Windows a console
+// program's text output ends its lines with CR LF.
 std::string ReadFile(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  std::stringstream content;
+  content << file.rdbuf();
+  std::string text = content.str();
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
 }
 
 void WriteFile(const std::string &path, const std::string &text) {
@@ -37,16 +46,31 @@ std::string Scratch(const std::string &name) {
   return testing::TempDir() + "vantrel_cli_" + test->name() + "_" + name;
 }
 
+// vantrel is built beside this test program.
+std::string CliPath() {
+  char path[4096] = {};
+#if defined(_WIN32)
+  GetModuleFileNameA(nullptr, path, sizeof path - 1);
+  const char *name = "vantrel.exe";
+#else
+  if (readlink("/proc/self/exe", path, sizeof path - 1) < 0) return "vantrel";
+  const char *name = "vantrel";
+#endif
+  std::string self = path;
+  return self.substr(0, self.find_last_of("/\\") + 1) + name;
+}
+
 // Runs vantrel with the given arguments (already quoted for the shell).
 Result RunCli(const std::string &arguments) {
   std::string out = Scratch("stdout.txt");
   std::string err = Scratch("stderr.txt");
   std::string command =
-      std::string("\"") + VANTREL_CLI + "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
-  int raw = std::system(command.c_str());
+      "\"" + CliPath() + "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
 #if defined(_WIN32)
-  int status = raw;
+  // cmd.exe takes off the first and the last quote of a command line.
+  int status = std::system(("\"" + command + "\"").c_str());
 #else
+  int raw = std::system(command.c_str());
   int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
   return {status, ReadFile(out), ReadFile(err)};

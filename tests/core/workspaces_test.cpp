@@ -222,20 +222,21 @@ TEST(ClearWorkspace, KeepsAnotherCurrentWorkspace) {
   EXPECT_EQ(g_core.currentWorkspace, 2);
 }
 
+int CreateNamed(int id) { return ge_CreateWorkspace(id, "w"); }
+int ClearNumbered(int id) { return ge_ClearWorkspace(id); }
+
 struct RangeCase {
   int (*operation)(int);
   int id;
   const char *caller;
 };
 
-int CreateNamed(int id) { return ge_CreateWorkspace(id, "w"); }
-
 TEST(Workspaces, IdsOutsideZeroToSixtyFourAreRefused) {
   ge_ErrorMode(0);
   ASSERT_EQ(ge_CreateWorkspace(1, "w"), 0);
   const RangeCase cases[] = {
       {CreateNamed, -1, "ge_CreateWorkspace"}, {CreateNamed, 65, "ge_CreateWorkspace"},
-      {ge_ClearWorkspace, -1, "ge_ClearWorkspace"}, {ge_ClearWorkspace, 65, "ge_ClearWorkspace"}};
+      {ClearNumbered, -1, "ge_ClearWorkspace"}, {ClearNumbered, 65, "ge_ClearWorkspace"}};
   for (const auto &c : cases) {
     vt::EngineFake engine;
     EXPECT_EQ(c.operation(c.id), 1);

@@ -25,9 +25,9 @@ std::string StagedText() {
 
 // Reads the captured text with a buffer of exactly the needed size.
 std::string ReadAll() {
-  int needed = 0;
-  char probe[1];
-  ge_OutputBufferGet(probe, 0, &needed);
+  int size = 0;
+  ge_OutputBufferSize(&size);
+  int needed = size + 1;
   std::string text(static_cast<size_t>(needed), '#');
   EXPECT_EQ(ge_OutputBufferGet(text.data(), needed, &needed), 0);
   EXPECT_EQ(text.back(), '\0');

@@ -24,9 +24,11 @@ Handle *HandleOf(std::uintptr_t token) noexcept {
 }  // namespace
 
 Registry &Registry::Instance() {
-  // Constructed on first use, destroyed when the library is unloaded.
-  static Registry registry;
-  return registry;
+  // Constructed on first use and never destroyed: a library that uses the
+  // engine may stop it from its own unload step, which can run after this
+  // library's static objects are gone (at process exit on POSIX).
+  static Registry *const registry = new Registry;
+  return *registry;
 }
 
 int Registry::Start() {
