@@ -7,6 +7,10 @@
 #ifndef VANTREL_PLATFORM_PLATFORM_H
 #define VANTREL_PLATFORM_PLATFORM_H
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace ge::platform {
 
 class Platform {
@@ -22,6 +26,47 @@ class Platform {
 
   // The number of processors the process may run on (at least 1).
   virtual int ProcessorCount() = 0;
+
+  // ---- Global atoms, shared by every process of the user's desktop ----
+
+  // The number of the atom `name`, or 0 when there is none.
+  virtual unsigned FindGlobalAtom(const char *name) = 0;
+  // Adds one reference to `name`, creating the atom if needed: its number,
+  // or 0 on failure.
+  virtual unsigned AddGlobalAtom(const char *name) = 0;
+  // Removes one reference from atom `number`; false on failure.
+  virtual bool DeleteGlobalAtom(unsigned number) = 0;
+
+  // ---- The clipboard, in plain text, shared likewise ----
+
+  // Replaces what the clipboard holds by `text`. The clipboard is opened on
+  // behalf of the top-level window titled `ownerTitle` when there is one.
+  // False when the clipboard cannot be opened or written.
+  virtual bool SetClipboardText(const char *text, const char *ownerTitle) = 0;
+  // Stores the clipboard's plain text in *text; false when it holds none or
+  // cannot be opened.
+  virtual bool GetClipboardText(const char *ownerTitle, std::string *text) = 0;
+
+  // ---- Top-level windows ----
+
+  // Whether a top-level window has exactly the title `title`.
+  virtual bool FindTopLevelWindow(const char *title) = 0;
+  // Gives the top-level window titled `title` the show state `command` (the
+  // system's show-window codes); false when there is no such window.
+  virtual bool ShowTopLevelWindow(const char *title, int command) = 0;
+
+  // ---- Sound, environment, programs ----
+
+  // Plays a sound file and returns when it has ended; false when it cannot.
+  virtual bool PlaySoundFile(const char *path) = 0;
+  // Copies the value of the environment variable TEMP into buffer (of
+  // `size` bytes): its length, or 0 when it is not set, is empty or does
+  // not fit.
+  virtual size_t TempDirectory(char *buffer, size_t size) = 0;
+  // Starts `program`, found through the executable search path, with
+  // `arguments` (the program's own name first) and waits for it to end:
+  // its exit code, or -1 when it cannot be started.
+  virtual int RunAndWait(const char *program, const std::vector<std::string> &arguments) = 0;
 };
 
 // The real services of this system.

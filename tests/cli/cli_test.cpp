@@ -7,12 +7,11 @@
 #include <sstream>
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <sys/wait.h>
-#include <unistd.h>
 #endif
+
+#include "support/programs.h"
 
 namespace {
 
@@ -46,26 +45,12 @@ std::string Scratch(const std::string &name) {
   return testing::TempDir() + "vantrel_cli_" + test->name() + "_" + name;
 }
 
-// vantrel is built beside this test program.
-std::string CliPath() {
-  char path[4096] = {};
-#if defined(_WIN32)
-  GetModuleFileNameA(nullptr, path, sizeof path - 1);
-  const char *name = "vantrel.exe";
-#else
-  if (readlink("/proc/self/exe", path, sizeof path - 1) < 0) return "vantrel";
-  const char *name = "vantrel";
-#endif
-  std::string self = path;
-  return self.substr(0, self.find_last_of("/\\") + 1) + name;
-}
-
 // Runs vantrel with the given arguments (already quoted for the shell).
 Result RunCli(const std::string &arguments) {
   std::string out = Scratch("stdout.txt");
   std::string err = Scratch("stderr.txt");
   std::string command =
-      "\"" + CliPath() + "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
+      "\"" + vt::ProgramBeside("vantrel") + "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
 #if defined(_WIN32)
   // cmd.exe takes off the first and the last quote of a command line.
   int status = std::system(("\"" + command + "\"").c_str());

@@ -191,12 +191,21 @@ TEST_F(BatchTest, ClosingAFinishedThreadJoinsItOnce) {
                                  std::string(strerror(22)) + " ");
 }
 
+// A thread cancelled asynchronously stops even in a loop that never polls;
+// on Windows an asynchronous request is taken as deferred.
+#if defined(_WIN32)
+constexpr const char *kAsynchronouslyCancelled = "poll";
+#else
+constexpr const char *kAsynchronouslyCancelled = "print;spin";
+#endif
+
 TEST_F(BatchTest, ClosingAPollingThreadCancelsItAtItsNextPoll) {
   for (int type : {1, 0}) {  // deferred, then asynchronous
     ge_ThreadType(type);
     ASSERT_EQ(Begin("", 0), 0);
-    ASSERT_EQ(Run(type == 1 ? "poll" : "print;spin"), 0);
-    if (type == 1) WaitUntilPolling();
+    const std::string code = type == 1 ? "poll" : kAsynchronouslyCancelled;
+    ASSERT_EQ(Run(code), 0);
+    if (code == "poll") WaitUntilPolling();
     EXPECT_EQ(ge_ThreadClose(1), 0);
     int exists = -1, detached = -1, finished = -1;
     ge_ThreadInfo(1, &exists, &detached, &finished);

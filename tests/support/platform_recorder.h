@@ -1,6 +1,7 @@
 // Test double for the platform seam: while a PlatformRecorder lives, message
 // boxes are recorded instead of shown, and sleeps are counted; they really
-// sleep only when `realSleeps` is set.
+// sleep only when `realSleeps` is set. Every other service goes to the real
+// platform.
 #ifndef VANTREL_TESTS_SUPPORT_PLATFORM_RECORDER_H
 #define VANTREL_TESTS_SUPPORT_PLATFORM_RECORDER_H
 
@@ -33,6 +34,27 @@ class PlatformRecorder : public ge::platform::Platform {
   }
   int ProcessorCount() override { return processorCount; }
 
+  unsigned FindGlobalAtom(const char *name) override { return Real().FindGlobalAtom(name); }
+  unsigned AddGlobalAtom(const char *name) override { return Real().AddGlobalAtom(name); }
+  bool DeleteGlobalAtom(unsigned number) override { return Real().DeleteGlobalAtom(number); }
+  bool SetClipboardText(const char *text, const char *owner) override {
+    return Real().SetClipboardText(text, owner);
+  }
+  bool GetClipboardText(const char *owner, std::string *text) override {
+    return Real().GetClipboardText(owner, text);
+  }
+  bool FindTopLevelWindow(const char *title) override { return Real().FindTopLevelWindow(title); }
+  bool ShowTopLevelWindow(const char *title, int command) override {
+    return Real().ShowTopLevelWindow(title, command);
+  }
+  bool PlaySoundFile(const char *path) override { return Real().PlaySoundFile(path); }
+  size_t TempDirectory(char *buffer, size_t size) override {
+    return Real().TempDirectory(buffer, size);
+  }
+  int RunAndWait(const char *program, const std::vector<std::string> &arguments) override {
+    return Real().RunAndWait(program, arguments);
+  }
+
   std::vector<ShownMessage> messages() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return messages_;
@@ -44,6 +66,8 @@ class PlatformRecorder : public ge::platform::Platform {
   int processorCount = 3;
 
  private:
+  static ge::platform::Platform &Real() { return ge::platform::Native(); }
+
   ge::platform::Platform *previous_;
   mutable std::mutex mutex_;
   std::vector<ShownMessage> messages_;
