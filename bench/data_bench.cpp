@@ -96,14 +96,3 @@ BENCHMARK(StringArray_PutGet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StringArray_Memcpy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-  ge::core::LoadStep();
-  ge_ErrorMode(0);
-  if (ge_CreateWorkspace(1, "Workspace#1") != 0) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ge::core::UnloadStep();
-  return 0;
-}

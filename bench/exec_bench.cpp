@@ -10,7 +10,6 @@
 #include <pthread.h>
 
 #include <string>
-#include <thread>
 
 #include "core_state.h"
 #include "gauss_api.h"
@@ -81,7 +80,9 @@ void Batch_Threaded(benchmark::State &state) {
       break;
     }
   }
-  state.counters["cores"] = std::thread::hardware_concurrency();
+  int cores = 0;
+  ge_ProcessorInfo(&cores);
+  state.counters["cores"] = cores;
 }
 
 void Batch_OneAfterAnother(benchmark::State &state) {
@@ -103,14 +104,3 @@ BENCHMARK(Batch_Threaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Batch_OneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char **argv) {
-  ge::core::LoadStep();
-  ge_ErrorMode(0);
-  if (ge_CreateWorkspace(1, "Workspace#1") != 0) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ge::core::UnloadStep();
-  return 0;
-}

@@ -123,12 +123,3 @@ BENCHMARK(Read_OutputBufferGet)->Unit(benchmark::kMillisecond);
 BENCHMARK(Read_Memcpy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-  ge::core::LoadStep();  // this program loads the bridge statically
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ge::core::UnloadStep();
-  return 0;
-}

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-native_presets=(native native-asan)
+native_presets=(native native-asan native-tsan)
 windows_presets=(mingw-i686 mingw-x86_64)
 
 scripts/setup.sh

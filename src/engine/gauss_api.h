@@ -166,10 +166,17 @@ GAUSS_EXPORT void GAUSS_FreeWorkspace(GAUSS_Workspace *workspace);
 
 /* ---- Programs ---- */
 
-/* This engine build has no interpreter yet: compiling, loading and executing
- * fail with an engine error (after the checks of their handles and
- * arguments), and GAUSS_CallProc fails with "undefined procedure".
- * GAUSS_CreateProgram makes an empty program bound to its workspace. */
+/* Compiling gives a program bound to its workspace, which may be executed
+ * any number of times, by any number of threads at once; the thread-safe
+ * flags change nothing. A compile or runtime error gives null or a non-zero
+ * result, sets the error number, makes GAUSS_ErrorText give a text that says
+ * what and where (for the failing thread) and writes that text to the
+ * thread's error-output hook. Relative file names are taken from the home
+ * path; `\` separates directories on every platform. GAUSS_LoadCompiledFile
+ * accepts only files written by this engine's `compile`. Procedures that an
+ * executed program defines stay in its workspace. GAUSS_CreateProgram makes
+ * an empty program bound to its workspace: executing it does nothing; it
+ * serves GAUSS_CallProc. */
 
 GAUSS_EXPORT GAUSS_Program *GAUSS_CompileString(GAUSS_Workspace *workspace, const char *text,
                                                 int threadSafe, int threadSafeAgain);

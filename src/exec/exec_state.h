@@ -68,7 +68,7 @@ struct ExecState {
   std::atomic<int32_t> execMode{kIdle};
   std::atomic<int32_t> threadCount{-1};  // -1 no run; 0 synchronous; launches of a batch
   std::atomic<int32_t> slotRunning[kSlotCount] = {};  // launched, not yet collected or released
-  std::atomic<int32_t> cancelType{1};                 // 1 deferred, 0 asynchronous
+  std::atomic<int32_t> cancelType{1};  // the host's choice: 1 deferred, 0 asynchronous
   std::atomic<uint8_t> threadSafeFlag{0};
   int32_t batchArgIndex = 0;  // result argument gathered per thread; 0 or less: none
   char batchResultName[kBatchNameSize] = {};

@@ -21,20 +21,6 @@ using ge::exec::ThreadRun;
 
 namespace {
 
-// The cancellation type of an execution thread, as the host chose it. Where
-// the thread library does not unwind C++ frames when it cancels a thread
-// (winpthreads on Windows), a thread stopped at an arbitrary instruction
-// would leave the engine's locks held, and on 64-bit Windows it can bring
-// the whole process down; there an asynchronous request is taken as
-// deferred, so that the thread ends at its next key poll.
-int CancellationType() {
-#if defined(_WIN32)
-  return PTHREAD_CANCEL_DEFERRED;
-#else
-  return g_exec.cancelType == 1 ? PTHREAD_CANCEL_DEFERRED : PTHREAD_CANCEL_ASYNCHRONOUS;
-#endif
-}
-
 int ResolveList(int id) { return id == 0 ? g_core.currentArgList.load() : id; }
 
 // Takes the output a joined run handed back and appends it to the calling
@@ -142,7 +128,14 @@ void *ge_ExecThread(void *heldRun) {
   pthread_cleanup_push(ge::exec::EndOfRun, heldRun);
   int ignored;
   pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &ignored);
-  pthread_setcanceltype(CancellationType(), &ignored);
+  // Always the deferred way, whatever ge_ThreadType chose: a thread stopped
+  // at an arbitrary instruction is not safe in C++. The unwinding that glibc
+  // starts there ends the whole process (std::terminate) when it meets a
+  // noexcept frame; winpthreads does not unwind at all, leaving locks held,
+  // and can crash on 64-bit Windows. The engine has cancellation points in
+  // its loops, so a program that never polls for a key still ends at its
+  // next loop step.
+  pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &ignored);
   ge::exec::InstallEngineHooks();
   ge_CreateOutputBuffer();
   ge_CreateStagingBuffer();

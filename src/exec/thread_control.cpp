@@ -115,6 +115,8 @@ GE_API(int) ge_ThreadSafe(int flag) {
   return 0;
 }
 
+// Recorded as the host's choice; execution threads are cancelled the
+// deferred way in either case (execution.cpp says why).
 GE_API(int) ge_ThreadType(int flag) {
   g_exec.cancelType = flag != 0 ? 1 : 0;
   return 0;

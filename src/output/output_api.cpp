@@ -13,9 +13,7 @@ namespace {
 
 // Bytes of the CR LF form of the OutputBuffer's text, terminator not counted.
 int64_t CRLFLength(const TextBuffer *output) {
-  if (output == nullptr) return 0;
-  auto length = static_cast<size_t>(output->length);
-  return static_cast<int64_t>(length + ge::output::CountNewlines(output->text, length));
+  return output != nullptr ? output->length + output->lineFeeds : 0;
 }
 
 int ClampToInt(int64_t value) {
@@ -34,17 +32,13 @@ GE_API(int) ge_OutputBufferGet(char *buffer, int bufferSize, int *neededSize) {
   if (output == nullptr || output->length == 0) return 0;
   if (bufferSize < needed) return ge_ReportError(0, "ge_OutputGe", "Buffer size exceeded");
   ge::output::WriteCRLF(buffer, output->text, static_cast<size_t>(output->length));
-  output->length = 0;
-  output->text[0] = '\0';
+  ge::output::Empty(*output);
   return 0;
 }
 
 GE_API(int) ge_OutputBufferClear(void) {
   TextBuffer *output = ge::output::ThreadOutputBuffer();
-  if (output != nullptr) {
-    output->length = 0;
-    output->text[0] = '\0';
-  }
+  if (output != nullptr) ge::output::Empty(*output);
   return 0;
 }
 

@@ -29,9 +29,8 @@ TextBuffer *NewTextBuffer(int32_t capacity) {
     free(buffer);
     return nullptr;
   }
-  buffer->text[0] = '\0';
-  buffer->length = 0;
   buffer->capacity = capacity;
+  ge::output::Empty(*buffer);
   return buffer;
 }
 
@@ -62,6 +61,7 @@ void AppendToOutput(TextBuffer &output, const char *text, size_t length) {
   if (!Fits(output, n)) ge_OutputGrow(n);
   if (!Fits(output, n)) return;
   memcpy(output.text + output.length, text, length);
+  output.lineFeeds += static_cast<int64_t>(ge::output::CountNewlines(text, length));
   output.length += n;
   output.text[output.length] = '\0';
 }
@@ -69,6 +69,12 @@ void AppendToOutput(TextBuffer &output, const char *text, size_t length) {
 }  // namespace
 
 namespace ge::output {
+
+void Empty(TextBuffer &buffer) {
+  buffer.length = 0;
+  buffer.text[0] = '\0';
+  buffer.lineFeeds = 0;
+}
 
 void CreateKeys() {
   if (g_keysCreated) return;
@@ -146,8 +152,7 @@ void ge_OutputFlushStaging() {
   TextBuffer *staging = ge::output::ThreadStagingBuffer();
   if (output == nullptr || staging == nullptr) return;
   AppendToOutput(*output, staging->text, static_cast<size_t>(staging->length));
-  staging->length = 0;
-  staging->text[0] = '\0';
+  ge::output::Empty(*staging);
 }
 
 void ge_HookOutput(const char *text) {

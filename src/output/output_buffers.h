@@ -21,7 +21,13 @@ struct TextBuffer {
   char *text;
   int32_t length;    // characters, terminator not counted
   int32_t capacity;  // bytes of `text`, terminator included
+  // The line feeds among the characters, kept up to date by every append so
+  // that sizing and reading the CR LF form need no counting pass.
+  int64_t lineFeeds;
 };
+
+// Empties a buffer: no characters, the array and its capacity kept.
+void Empty(TextBuffer &buffer);
 
 // Create and delete OutputKey and StagingKey (the load and unload steps).
 void CreateKeys();

@@ -1,7 +1,8 @@
 /* A host that loads the library at run time, binds its operations by their
  * plain names as a spreadsheet macro host declares them, and runs a whole
- * workflow: workspace, matrix in and out, strings, argument lists, a
- * failure and its error text. */
+ * workflow: workspace, matrix in and out, strings, code that prints, a
+ * procedure call and its results, a threaded batch, a failure and its error
+ * text. */
 #include <stdio.h>
 #include <string.h>
 
@@ -43,6 +44,10 @@ typedef int(HOSTCALL *ErrorGetFn)(char *);
 typedef int(HOSTCALL *VersionFn)(char *, int);
 typedef int(HOSTCALL *MissTypeFn)(double, int *);
 typedef int(HOSTCALL *ArgInfoFn)(int, int, int *, int *, int *, int *, int *);
+typedef int(HOSTCALL *ExecFn)(char *, int, int, int);
+typedef int(HOSTCALL *ThreadSetFn)(int, char *, int);
+typedef int(HOSTCALL *MatGetArgFn)(int, int, double *);
+typedef int(HOSTCALL *OutputGetFn)(char *, int, int *);
 
 static int failures = 0;
 #define CHECK(condition)                                                        \
@@ -83,6 +88,10 @@ int main(int argc, char **argv) {
   BIND(IntFn, ge_SetWorkspace);
   BIND(IntFn, ge_ClearWorkspace);
   BIND(VoidFn, ge_Shutdown);
+  BIND(ExecFn, ge_Exec);
+  BIND(ThreadSetFn, ge_ThreadSet);
+  BIND(MatGetArgFn, ge_MatGetArg);
+  BIND(OutputGetFn, ge_OutputBufferGet);
 #if defined(_WIN32) && !defined(_WIN64)
   /* Only the plain names: no decorated spelling is exported. */
   CHECK(Bind(library, "ge_MatPut@16") == NULL);
@@ -115,6 +124,33 @@ int main(int argc, char **argv) {
   int type = 0, rows = 0, cols = 0, bytes = 0, attr = 0;
   CHECK(ge_MatPutArg(1, 0, 1, 1, &one) == 0);
   CHECK(ge_ArgInfo(1, 1, &type, &rows, &cols, &bytes, &attr) == 1);  /* results are empty */
+
+  /* Code that uses the matrix and prints. */
+  char output[256];
+  int needed = 0;
+  char code[] = "print sumc(x');";
+  CHECK(ge_Exec(code, 0, 0, 1) == 0);
+  CHECK(ge_OutputBufferGet(output, (int)sizeof output, &needed) == 0);
+  CHECK(strcmp(output, "      6.00000000\r\n    208.00000000\r\n") == 0);
+
+  /* A procedure call with the input list filled above. */
+  char definition[] = "proc (1) = twice(a); retp(2 * a); endp;";
+  char procedure[] = "twice";
+  double result = 0;
+  CHECK(ge_Exec(definition, 0, 0, 1) == 0);
+  CHECK(ge_Exec(procedure, 1, 2, 2) == 0);
+  CHECK(ge_MatGetArg(2, 0, &result) == 0 && result == 2);
+
+  /* A batch of two calls, gathered into one matrix. */
+  char name[] = "gathered";
+  char none[] = "";
+  double gathered[2] = {0, 0};
+  CHECK(ge_ThreadSet(1, name, 1) == 0);
+  CHECK(ge_Exec(procedure, 1, 3, 2) == 0);
+  CHECK(ge_Exec(procedure, 1, 4, 2) == 0);
+  CHECK(ge_ThreadSet(2, none, 0) == 0);
+  CHECK(ge_MatSize("gathered", &rows, &cols) == 0 && rows == 2 && cols == 1);
+  CHECK(ge_MatGet("gathered", gathered) == 0 && gathered[0] == 2 && gathered[1] == 2);
 
   char version[8];
   CHECK(ge_Version(version, 7) == 0 && strcmp(version, "5.1.5") == 0);

@@ -90,4 +90,48 @@ TEST(Cli, AReportedFailureGoesToStandardErrorWithStatusOne) {
   EXPECT_EQ(result.out, "");
 }
 
+TEST(Cli, PrintsWhatTheCodePrinted) {
+  Result result = RunCli("-e \"x = {1 2, 3 4}; print x'; print \\\"end\\\";\"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "      1.00000000       3.00000000\n      2.00000000       4.00000000\nend\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Cli, PutsACsvMatrixBeforeTheRunAndPrintsAGlobalAfterIt) {
+  WriteFile(Scratch("m.csv"), "1,2,3\n4,5,6\n");
+  Result result =
+      RunCli("--put m=\"" + Scratch("m.csv") + "\" --get t -e \"t = m' * 2;\"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "2,8\n4,10\n6,12\n");
+}
+
+TEST(Cli, RunsAFileWithNamesTakenFromItsFolder) {
+  WriteFile(Scratch("inner.gss"), "print \"inner\";");
+  std::string inner = Scratch("inner.gss");
+  WriteFile(Scratch("outer.gss"),
+            "print \"outer\"; run " + inner.substr(inner.find_last_of("/\\") + 1) + ";");
+  Result result = RunCli("\"" + Scratch("outer.gss") + "\"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "outer\ninner\n");
+}
+
+TEST(Cli, ABatchGathersEveryCallsFirstResultAndShowsProgress) {
+  WriteFile(Scratch("batch.gss"), "proc (1) = square(k); retp(k ~ k * k); endp;");
+  Result result = RunCli("\"" + Scratch("batch.gss") + "\" --batch 20 square");
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::string expected;
+  for (int k = 1; k <= 20; ++k) expected += std::to_string(k) + "," + std::to_string(k * k) + "\n";
+  EXPECT_EQ(result.out, expected);
+  EXPECT_NE(result.err.find("batch: 20 of 20 calls collected"), std::string::npos) << result.err;
+}
+
+TEST(Cli, AFailingRunReportsTheEnginesErrorAndWhere) {
+  Result result = RunCli("-e \"y = 1; z = nosuch * y;\"");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("nosuch"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Error in ge_Exec"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
 }  // namespace

@@ -140,15 +140,12 @@ TEST_F(Life, ProgramsDieWithTheirWorkspace) {
   GAUSS_FreeWorkspace(ws);
   EXPECT_NE(GAUSS_Execute(mine), 0);
   EXPECT_EQ(GAUSS_GetError(), mtengrt::kUnknownProgram);
-  // The other workspace's program is alive: it fails only for want of an
-  // interpreter.
-  EXPECT_NE(GAUSS_Execute(theirs), 0);
-  EXPECT_EQ(GAUSS_GetError(), mtengrt::kCompileNotAvailable);
+  // The other workspace's (empty) program is alive and runs.
+  EXPECT_EQ(GAUSS_Execute(theirs), 0);
 }
 
-// Until the interpreter exists, compiling and running fail with an engine
-// error after the same checks of handles and arguments.
-TEST_F(Life, ProgramFunctionsCheckTheirArgumentsAndReportNoInterpreter) {
+// Every program function checks its handles and arguments first.
+TEST_F(Life, ProgramFunctionsCheckTheirArguments) {
   ASSERT_EQ(GAUSS_Initialize(), 0);
   GAUSS_Workspace *ws = GAUSS_CreateWorkspace("w");
   GAUSS_Program *program = GAUSS_CreateProgram(ws, 0);
@@ -162,17 +159,19 @@ TEST_F(Life, ProgramFunctionsCheckTheirArgumentsAndReportNoInterpreter) {
     int error;
   };
   const std::vector<Call> calls = {
-      {"CompileString", [&] { return GAUSS_CompileString(ws, "x = 1;", 1, 1) == nullptr; },
-       mtengrt::kCompileNotAvailable},
+      {"CompileString freed workspace",
+       [&] { return GAUSS_CompileString(nullptr, "x = 1;", 1, 1) == nullptr; },
+       mtengrt::kUnknownWorkspace},
       {"CompileString null", [&] { return GAUSS_CompileString(ws, nullptr, 1, 1) == nullptr; },
        mtengrt::kNullArgument},
-      {"CompileFile", [&] { return GAUSS_CompileFile(ws, "a.src", 0, 0) == nullptr; },
-       mtengrt::kCompileNotAvailable},
+      {"CompileFile missing", [&] { return GAUSS_CompileFile(ws, "no/such.src", 0, 0) == nullptr; },
+       mtengrt::kFileError},
       {"CompileFile null", [&] { return GAUSS_CompileFile(ws, nullptr, 0, 0) == nullptr; },
        mtengrt::kNullArgument},
-      {"LoadCompiledFile", [&] { return GAUSS_LoadCompiledFile(ws, "a.gcg") == nullptr; },
-       mtengrt::kCompileNotAvailable},
-      {"Execute", [&] { return GAUSS_Execute(program) != 0; }, mtengrt::kCompileNotAvailable},
+      {"LoadCompiledFile missing",
+       [&] { return GAUSS_LoadCompiledFile(ws, "no/such.gcg") == nullptr; }, mtengrt::kFileError},
+      {"LoadCompiledFile null", [&] { return GAUSS_LoadCompiledFile(ws, nullptr) == nullptr; },
+       mtengrt::kNullArgument},
       {"CallProc", [&] { return GAUSS_CallProc(program, "f", input) == nullptr; },
        mtengrt::kUndefinedProcedure},
       {"CallProc null name", [&] { return GAUSS_CallProc(program, nullptr, input) == nullptr; },

@@ -191,21 +191,13 @@ TEST_F(BatchTest, ClosingAFinishedThreadJoinsItOnce) {
                                  std::string(strerror(22)) + " ");
 }
 
-// A thread cancelled asynchronously stops even in a loop that never polls;
-// on Windows an asynchronous request is taken as deferred.
-#if defined(_WIN32)
-constexpr const char *kAsynchronouslyCancelled = "poll";
-#else
-constexpr const char *kAsynchronouslyCancelled = "print;spin";
-#endif
-
+// An asynchronous request is carried out the deferred way as well.
 TEST_F(BatchTest, ClosingAPollingThreadCancelsItAtItsNextPoll) {
   for (int type : {1, 0}) {  // deferred, then asynchronous
     ge_ThreadType(type);
     ASSERT_EQ(Begin("", 0), 0);
-    const std::string code = type == 1 ? "poll" : kAsynchronouslyCancelled;
-    ASSERT_EQ(Run(code), 0);
-    if (code == "poll") WaitUntilPolling();
+    ASSERT_EQ(Run("poll"), 0);
+    WaitUntilPolling();
     EXPECT_EQ(ge_ThreadClose(1), 0);
     int exists = -1, detached = -1, finished = -1;
     ge_ThreadInfo(1, &exists, &detached, &finished);

@@ -48,34 +48,13 @@ class ExecTest : public testing::Test {
     return ge_Exec(procedure.data(), in, out, 2);
   }
 
-  // Takes the calling thread's captured output, in CR LF form.
-  static std::string TakeOutput() {
-    int size = 0;
-    ge_OutputBufferSize(&size);
-    std::string text(static_cast<size_t>(size) + 1, '\0');
-    int needed = 0;
-    EXPECT_EQ(ge_OutputBufferGet(text.data(), size + 1, &needed), 0);
-    text.pop_back();
-    return text;
-  }
+  static std::string TakeOutput() { return vt::TakeOutput(); }
 
   static int Mode() { return ge::exec::g_exec.execMode; }
   static int Count() { return ge::exec::g_exec.threadCount; }
 
-  // Waits (yielding) until the thread of a slot has finished its work.
-  static void WaitUntilFinished(int slot) {
-    int exists, detached, finished = 0;
-    while (ge_ThreadInfo(slot, &exists, &detached, &finished), finished == 0) {
-      std::this_thread::yield();
-    }
-  }
-  // Waits until the thread of a slot no longer exists.
-  static void WaitUntilGone(int slot) {
-    int exists = 1, detached, finished;
-    while (ge_ThreadInfo(slot, &exists, &detached, &finished), exists == 1) {
-      std::this_thread::yield();
-    }
-  }
+  static void WaitUntilFinished(int slot) { vt::WaitUntilFinished(slot); }
+  static void WaitUntilGone(int slot) { vt::WaitUntilGone(slot); }
 
   // Waits until a "poll" run has polled at least once more.
   void WaitUntilPolling() {

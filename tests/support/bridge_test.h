@@ -3,6 +3,7 @@
 #define VANTREL_TESTS_SUPPORT_BRIDGE_TEST_H
 
 #include <string>
+#include <thread>
 
 #include "vantrel_ge.h"
 
@@ -16,6 +17,33 @@ inline std::string TakeErrorText() {
   ge_ErrorGet(text.data());
   text.resize(static_cast<size_t>(size));
   return text;
+}
+
+// Takes the calling thread's captured output, in CR LF form (which
+// ge_OutputBufferGet empties).
+inline std::string TakeOutput() {
+  int size = 0;
+  ge_OutputBufferSize(&size);
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  int needed = 0;
+  ge_OutputBufferGet(text.data(), size + 1, &needed);
+  text.resize(static_cast<size_t>(size));
+  return text;
+}
+
+// Wait (yielding) until the thread of a slot has finished its work, or no
+// longer exists.
+inline void WaitUntilFinished(int slot) {
+  int exists, detached, finished = 0;
+  while (ge_ThreadInfo(slot, &exists, &detached, &finished), finished == 0) {
+    std::this_thread::yield();
+  }
+}
+inline void WaitUntilGone(int slot) {
+  int exists = 1, detached, finished;
+  while (ge_ThreadInfo(slot, &exists, &detached, &finished), exists == 1) {
+    std::this_thread::yield();
+  }
 }
 
 // The report of an own error without an error number, as the bridge

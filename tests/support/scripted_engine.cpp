@@ -64,9 +64,6 @@ int Run(const std::string &script) {
       Print(std::string(1, static_cast<char>(key)));
     } else if (word == "wait") {
       Print(std::to_string(t_blockingHook()));
-    } else if (word == "spin") {
-      volatile unsigned long counter = 0;
-      for (;;) counter = counter + 1;
     }
   }
   return 0;

@@ -8,7 +8,6 @@
 //                then prints the key
 //   wait         calls the blocking input hook once and prints its result
 //                as a number
-//   spin         loops without a cancellation point until cancelled
 // A text that contains "nocompile" is refused by the compiler (error 700).
 // Procedure calls (CreateProgram + CallProc) run the procedure of that
 // name: "echo" gives back its input list's arguments, "row" gives a 1 x 3

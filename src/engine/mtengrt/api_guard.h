@@ -5,11 +5,8 @@
 #ifndef VANTREL_ENGINE_MTENGRT_API_GUARD_H
 #define VANTREL_ENGINE_MTENGRT_API_GUARD_H
 
+#include <exception>
 #include <new>
-
-#if defined(__GLIBCXX__)
-#include <cxxabi.h>
-#endif
 
 #include "errors.h"
 
@@ -22,17 +19,16 @@ template <typename Result, typename Body>
 Result Guard(Result failure, Body &&body) {
   try {
     return body();
-#if defined(__GLIBCXX__)
-  } catch (abi::__forced_unwind &) {
-    throw;
-#endif
   } catch (const EngineError &error) {
-    SetThreadError(error.number());
+    SetThreadError(error.number(), error.detail());
   } catch (const std::bad_alloc &) {
     SetThreadError(kOutOfMemory);
-  } catch (...) {
+  } catch (const std::exception &) {
     SetThreadError(kInternalError);
   }
+  // Anything else is not the engine's: above all the unwinding of a thread
+  // cancelled in a hook (glibc's forced unwind), which must go on, so no
+  // catch-all here. The engine itself throws only std::exception types.
   return failure;
 }
 

@@ -1,38 +1,101 @@
-// Exported functions: programs.
+// Exported functions: programs. Compiling gives a program bound to its
+// workspace; executing runs it on the calling thread; procedure calls run a
+// procedure that a program defined in the workspace.
 //
-// Compiling, loading and running programs belong to the interpreter, which
-// this engine build does not contain yet. Until then these functions check
-// their handles and arguments like the real ones will, and then fail with
-// kCompileNotAvailable (or, for a procedure call, kUndefinedProcedure: no
-// program can define a procedure yet). Empty programs can already be made
-// and freed, bound to their workspace.
+// A compile or runtime error fails the call with its error number and a
+// detailed text (GAUSS_ErrorText), which also goes to the calling thread's
+// error-output hook, so that the host's report of the failure says what
+// went wrong and where.
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "api_guard.h"
 #include "api_support.h"
 #include "errors.h"
 #include "gauss_api.h"
+#include "hooks.h"
+#include "interp/compiled_file.h"
+#include "interp/diagnostics.h"
+#include "interp/eval.h"
+#include "interp/parser.h"
+#include "interp/system.h"
 #include "registry.h"
 
 using mtengrt::Fail;
 using mtengrt::Guard;
 using mtengrt::WorkspaceOf;
 
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+
+// Runs body; a program's error is also written to the error-output hook
+// (after every engine lock has been released by the unwinding).
+template <typename Body>
+auto Reporting(Body &&body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const mtengrt::interp::ProgramError &error) {
+    std::string line = std::string(error.detail()) + "\n";
+    mtengrt::WriteErrorOutput(line.c_str());
+    throw;
+  }
+}
+
+GAUSS_Program *AddCompiled(GAUSS_Workspace *handle, int threadSafe,
+                           std::shared_ptr<const mtengrt::interp::Unit> unit) {
+  const auto workspace = WorkspaceOf(handle);
+  auto code = mtengrt::interp::Bind(std::move(unit), *workspace);
+  return mtengrt::Registry::Instance().AddProgram(handle, threadSafe != 0, std::move(code));
+}
+
+std::string ReadFileOrFail(const char *path) {
+  std::string bytes;
+  const std::string resolved = mtengrt::interp::ResolvePath(path);
+  if (!mtengrt::interp::ReadWholeFile(resolved, bytes, kMaxFileBytes)) {
+    mtengrt::interp::ThrowWhat(mtengrt::kFileError, mtengrt::interp::Shown(path));
+  }
+  return bytes;
+}
+
+// Argument values for a procedure: a 1 x 1 matrix becomes an inline number.
+mtengrt::Val ArgumentOf(mtengrt::ValuePtr value) {
+  if (value->type() == mtengrt::SymbolType::kMatrix && value->matrix().rows == 1 &&
+      value->matrix().cols == 1) {
+    return mtengrt::Val(value->matrix().values[0]);
+  }
+  return mtengrt::Val(std::move(value));
+}
+
+}  // namespace
+
 extern "C" {
 
-GAUSS_Program *GAUSS_CompileString(GAUSS_Workspace *workspace, const char *text, int /*threadSafe*/,
+GAUSS_Program *GAUSS_CompileString(GAUSS_Workspace *workspace, const char *text, int threadSafe,
                                    int /*threadSafeAgain*/) {
   return Guard<GAUSS_Program *>(nullptr, [&]() -> GAUSS_Program * {
     WorkspaceOf(workspace);
     if (text == nullptr) Fail(mtengrt::kNullArgument);
-    Fail(mtengrt::kCompileNotAvailable);
+    return Reporting([&] {
+      return AddCompiled(workspace, threadSafe, mtengrt::interp::Compile(text, std::strlen(text)));
+    });
   });
 }
 
-GAUSS_Program *GAUSS_CompileFile(GAUSS_Workspace *workspace, const char *path, int /*threadSafe*/,
+GAUSS_Program *GAUSS_CompileFile(GAUSS_Workspace *workspace, const char *path, int threadSafe,
                                  int /*threadSafeAgain*/) {
   return Guard<GAUSS_Program *>(nullptr, [&]() -> GAUSS_Program * {
     WorkspaceOf(workspace);
     if (path == nullptr) Fail(mtengrt::kNullArgument);
-    Fail(mtengrt::kCompileNotAvailable);
+    return Reporting([&] {
+      const std::string text = ReadFileOrFail(path);
+      // A compiled file given as a source file is taken for what it is.
+      auto unit = mtengrt::interp::IsCompiledFile(text)
+                      ? mtengrt::interp::ReadCompiledFile(text)
+                      : mtengrt::interp::Compile(text.data(), text.size());
+      return AddCompiled(workspace, threadSafe, std::move(unit));
+    });
   });
 }
 
@@ -40,7 +103,9 @@ GAUSS_Program *GAUSS_LoadCompiledFile(GAUSS_Workspace *workspace, const char *pa
   return Guard<GAUSS_Program *>(nullptr, [&]() -> GAUSS_Program * {
     WorkspaceOf(workspace);
     if (path == nullptr) Fail(mtengrt::kNullArgument);
-    Fail(mtengrt::kCompileNotAvailable);
+    return Reporting([&] {
+      return AddCompiled(workspace, 0, mtengrt::interp::ReadCompiledFile(ReadFileOrFail(path)));
+    });
   });
 }
 
@@ -52,17 +117,38 @@ GAUSS_Program *GAUSS_CreateProgram(GAUSS_Workspace *workspace, int threadSafe) {
 
 int GAUSS_Execute(GAUSS_Program *program) {
   return mtengrt::GuardStatus([&] {
-    mtengrt::ProgramOf(program);
-    Fail(mtengrt::kCompileNotAvailable);
+    const auto found = mtengrt::ProgramOf(program);
+    if (!found->code()) return;  // an empty program does nothing
+    Reporting([&] { mtengrt::interp::RunProgram(found->code(), found->workspace()); });
   });
 }
 
 GAUSS_ArgList_t *GAUSS_CallProc(GAUSS_Program *program, const char *name, GAUSS_ArgList_t *input) {
   return Guard<GAUSS_ArgList_t *>(nullptr, [&]() -> GAUSS_ArgList_t * {
-    mtengrt::ProgramOf(program);
+    const auto found = mtengrt::ProgramOf(program);
     if (name == nullptr) Fail(mtengrt::kNullArgument);
-    mtengrt::ArgListOf(input);
-    Fail(mtengrt::kUndefinedProcedure);
+    const auto list = mtengrt::ArgListOf(input);
+    const std::string key = mtengrt::SymbolKey(name);
+    // Read, never changed: other threads may pass the same list at once.
+    std::vector<mtengrt::Val> args;
+    const int count = list->Count();
+    args.reserve(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n) args.push_back(ArgumentOf(list->Get(n)));
+    std::vector<mtengrt::Val> results = Reporting(
+        [&] { return mtengrt::interp::RunProcedure(key, std::move(args), found->workspace()); });
+
+    mtengrt::Registry &registry = mtengrt::Registry::Instance();
+    GAUSS_ArgList_t *handle = registry.AddArgList();
+    try {
+      const auto out = registry.FindArgList(handle);
+      for (mtengrt::Val &result : results) {
+        out->Put(0, result.isNum() ? mtengrt::Value::Scalar(result.num) : std::move(result.ref));
+      }
+    } catch (...) {
+      registry.RemoveArgList(handle);
+      throw;
+    }
+    return handle;
   });
 }
 

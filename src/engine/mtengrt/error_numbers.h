@@ -34,11 +34,38 @@ enum ErrorCode : int {
   kInvalidDimensions = 608,
   kOutOfMemory = 609,
   kNullArgument = 610,
-  kCompileNotAvailable = 611,
+  // 611 is no longer used (it meant "no interpreter in this build").
   kUndefinedProcedure = 612,
   kInvalidRecord = 613,
   kInvalidName = 614,
   kInternalError = 615,
+
+  // Compile errors of program text and compiled files.
+  kSyntaxError = 700,
+  kNestingTooDeep = 701,
+  kMisplacedStatement = 702,
+  kBadCompiledFile = 703,
+  kCompiledFileVersion = 704,
+  kFileError = 705,
+
+  // Runtime errors of programs.
+  kUndefinedVariable = 710,
+  kUndefinedFunction = 711,
+  kArgumentCount = 712,
+  kResultCount = 713,
+  kTypeMismatch = 714,
+  kNonconformable = 715,
+  kIndexOutOfRange = 716,
+  kSingularMatrix = 717,
+  kNotPositiveDefinite = 718,
+  kDivisionByZero = 719,
+  kZeroStep = 720,
+  kBadArgument = 721,
+  kLibraryNotFound = 722,
+  kForeignFunctionNotFound = 723,
+  kStepBudgetExhausted = 724,
+  kTooLarge = 725,
+  kOutputFileNotNamed = 726,
 };
 
 }  // namespace mtengrt

@@ -32,11 +32,33 @@ constexpr ErrorEntry kErrorTable[] = {
     {kInvalidDimensions, "Invalid dimensions or size too large"},
     {kOutOfMemory, "Out of memory"},
     {kNullArgument, "Null pointer argument"},
-    {kCompileNotAvailable, "Compilation and execution are not available in this engine build yet"},
     {kUndefinedProcedure, "Undefined procedure"},
     {kInvalidRecord, "Record not made by this engine or damaged"},
     {kInvalidName, "Invalid symbol name"},
     {kInternalError, "Internal engine error"},
+    {kSyntaxError, "Syntax error"},
+    {kNestingTooDeep, "Program nested too deeply"},
+    {kMisplacedStatement, "Statement not allowed here"},
+    {kBadCompiledFile, "Not a compiled file of this engine, or damaged"},
+    {kCompiledFileVersion, "Compiled file of an unsupported format version"},
+    {kFileError, "File cannot be read or written"},
+    {kUndefinedVariable, "Undefined symbol"},
+    {kUndefinedFunction, "Undefined function or procedure"},
+    {kArgumentCount, "Wrong number of arguments"},
+    {kResultCount, "Wrong number of results"},
+    {kTypeMismatch, "Type mismatch"},
+    {kNonconformable, "Matrices not conformable"},
+    {kIndexOutOfRange, "Index out of range"},
+    {kSingularMatrix, "Matrix singular"},
+    {kNotPositiveDefinite, "Matrix not positive definite"},
+    {kDivisionByZero, "Remainder by zero"},
+    {kZeroStep, "Loop step is zero"},
+    {kBadArgument, "Invalid argument to a built-in function"},
+    {kLibraryNotFound, "Library cannot be loaded"},
+    {kForeignFunctionNotFound, "Function not found in the loaded libraries"},
+    {kStepBudgetExhausted, "Execution step budget exhausted"},
+    {kTooLarge, "Result too large"},
+    {kOutputFileNotNamed, "No output file named"},
 };
 
 constexpr bool TextsFitBuffer() {
@@ -51,12 +73,33 @@ static_assert(TextsFitBuffer(), "every error text fits the error text buffer");
 
 // Trivially destructible, so it costs nothing at thread exit on any platform.
 thread_local int t_errorNumber = kNoError;
+// The detail of t_errorNumber; empty for none. A fixed buffer, trivially
+// destructible like the number.
+thread_local char t_errorDetail[GAUSS_ERROR_TEXT_SIZE] = {};
 
 }  // namespace
 
 int ThreadError() noexcept { return t_errorNumber; }
 
-void SetThreadError(int number) noexcept { t_errorNumber = number; }
+void SetThreadError(int number) noexcept {
+  t_errorNumber = number;
+  t_errorDetail[0] = '\0';
+}
+
+void SetThreadError(int number, const char *detail) noexcept {
+  t_errorNumber = number;
+  t_errorDetail[0] = '\0';
+  if (detail == nullptr) return;
+  std::size_t length = std::strlen(detail);
+  if (length > sizeof t_errorDetail - 1) length = sizeof t_errorDetail - 1;
+  std::memcpy(t_errorDetail, detail, length);
+  t_errorDetail[length] = '\0';
+}
+
+const char *ThreadErrorDetail(int number) noexcept {
+  if (number != t_errorNumber || t_errorDetail[0] == '\0') return nullptr;
+  return t_errorDetail;
+}
 
 const char *FindErrorText(int number) noexcept {
   for (const ErrorEntry &entry : kErrorTable) {

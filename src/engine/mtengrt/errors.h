@@ -16,6 +16,14 @@ namespace mtengrt {
 int ThreadError() noexcept;
 void SetThreadError(int number) noexcept;
 
+// Sets the error number together with a detailed text for it (what went
+// wrong and where, e.g. "Undefined symbol: y (line 3)"), kept per thread and
+// cut to fit GAUSS_ERROR_TEXT_SIZE. GAUSS_ErrorText gives the detail for the
+// thread's current error number; SetThreadError drops it.
+void SetThreadError(int number, const char *detail) noexcept;
+// The calling thread's detail for `number`, or null when it has none.
+const char *ThreadErrorDetail(int number) noexcept;
+
 // The text of error `number`, or null when the engine has none for it.
 const char *FindErrorText(int number) noexcept;
 
@@ -30,6 +38,9 @@ class EngineError : public std::exception {
   explicit EngineError(int number) noexcept : number_(number) {}
   int number() const noexcept { return number_; }
   const char *what() const noexcept override;
+  // What the interpreter says of the failure beyond its number; null for the
+  // table's text.
+  virtual const char *detail() const noexcept { return nullptr; }
 
  private:
   int number_;

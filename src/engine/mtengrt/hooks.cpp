@@ -2,6 +2,18 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MTENGRT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MTENGRT_ASAN 1
+#endif
+#endif
+
+#if defined(MTENGRT_ASAN)
+extern "C" void __asan_handle_no_return(void);
+#endif
+
 namespace mtengrt {
 namespace {
 
@@ -16,12 +28,25 @@ void Write(GAUSS_OutputHook hook, std::FILE *fallback, const char *text) {
     std::fflush(fallback);
     return;
   }
+  BeforeHook();
   hook(text);
 }
 
 }  // namespace
 
 Hooks &CurrentHooks() noexcept { return t_hooks; }
+
+void BeforeHook() noexcept {
+#if defined(MTENGRT_ASAN)
+  __asan_handle_no_return();
+#endif
+}
+
+int CallInputHook(GAUSS_InputHook hook) {
+  if (hook == nullptr) return 0;
+  BeforeHook();
+  return hook();
+}
 
 void WriteOutput(const char *text) { Write(t_hooks.output, stdout, text); }
 

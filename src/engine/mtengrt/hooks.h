@@ -26,6 +26,17 @@ Hooks &CurrentHooks() noexcept;
 void WriteOutput(const char *text);
 void WriteErrorOutput(const char *text);
 
+// Calls an input hook of the calling thread (0 when there is none). The same
+// rule holds: no engine lock may be held.
+int CallInputHook(GAUSS_InputHook hook);
+
+// To be called right before any hook runs. A hook is where the thread may be
+// cancelled, and glibc's forced unwind then discards the frames below it
+// without telling AddressSanitizer, whose poisoned stack would then confuse
+// the next thread to get the same stack. In sanitizer builds this unpoisons
+// the thread's stack first (as a throw does); otherwise it does nothing.
+void BeforeHook() noexcept;
+
 }  // namespace mtengrt
 
 #endif  // VANTREL_ENGINE_MTENGRT_HOOKS_H

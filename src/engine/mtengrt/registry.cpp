@@ -116,11 +116,12 @@ void Registry::RemoveWorkspace(const GAUSS_Workspace *handle) noexcept {
   lock.unlock();
 }
 
-GAUSS_Program *Registry::AddProgram(const GAUSS_Workspace *workspace, bool threadSafe) {
+GAUSS_Program *Registry::AddProgram(const GAUSS_Workspace *workspace, bool threadSafe,
+                                    std::shared_ptr<const interp::BoundUnit> code) {
   std::unique_lock<std::shared_mutex> lock(mutex_);
   const auto it = workspaces_.find(TokenOf(workspace));
   if (it == workspaces_.end()) Fail(kUnknownWorkspace);
-  auto program = std::make_shared<Program>(it->second, threadSafe);
+  auto program = std::make_shared<Program>(it->second, threadSafe, std::move(code));
   const Token token = NextTokenLocked();
   programs_.emplace(token, ProgramEntry{std::move(program), TokenOf(workspace)});
   return HandleOf<GAUSS_Program>(token);

@@ -54,8 +54,10 @@ class Registry {
   // Also frees the workspace's programs.
   void RemoveWorkspace(const GAUSS_Workspace *handle) noexcept;
 
-  // Fails with kUnknownWorkspace for an unknown workspace.
-  GAUSS_Program *AddProgram(const GAUSS_Workspace *workspace, bool threadSafe);
+  // Fails with kUnknownWorkspace for an unknown workspace. `code` must be
+  // bound to that workspace (or null for an empty program).
+  GAUSS_Program *AddProgram(const GAUSS_Workspace *workspace, bool threadSafe,
+                            std::shared_ptr<const interp::BoundUnit> code = nullptr);
   std::shared_ptr<Program> FindProgram(const GAUSS_Program *handle) const;
   void RemoveProgram(const GAUSS_Program *handle) noexcept;
 

@@ -1,8 +1,10 @@
 #include "workspace.h"
 
-#include <mutex>
+#include <cstring>
 
 #include "errors.h"
+#include "interp/procedure.h"
+#include "interp/system.h"
 
 namespace mtengrt {
 
@@ -16,32 +18,100 @@ std::string SymbolKey(const char *name) {
   return key;
 }
 
+Workspace::~Workspace() = default;
+
+Cell *Workspace::FindCellLocked(const std::string &key) const {
+  const auto it = globals_.find(key);
+  return it != globals_.end() ? it->second.get() : nullptr;
+}
+
 ValuePtr Workspace::Find(const char *name) const {
   const std::string key = SymbolKey(name);
-  std::shared_lock<std::shared_mutex> lock(mutex_);
-  const auto it = globals_.find(key);
-  return it != globals_.end() ? it->second : nullptr;
+  Val value;
+  {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    Cell *cell = FindCellLocked(key);
+    if (cell == nullptr) return nullptr;
+    value = cell->Load();
+  }
+  if (value.kind == Val::kNum) return Value::Scalar(value.num);
+  return value.ref;
 }
 
 void Workspace::Store(const char *name, ValuePtr value) {
   std::string key = SymbolKey(name);
-  ValuePtr old;  // destroyed after the lock is released
-  std::unique_lock<std::shared_mutex> lock(mutex_);
-  ValuePtr &slot = globals_[std::move(key)];
-  old = std::move(slot);
-  slot = std::move(value);
-  lock.unlock();
+  std::shared_ptr<Cell> cell = CellFor(key);
+  cell->Store(Val(std::move(value)));
 }
 
 ValuePtr Workspace::Exchange(const char *name, SymbolType type, ValuePtr replacement) {
   const std::string key = SymbolKey(name);
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  Cell *cell = FindCellLocked(key);
+  if (cell == nullptr) Fail(kUndefinedSymbol);
+  // A scalar held inline needs a Value to hand out: made before the cell is
+  // locked, used only if the cell still holds that number.
+  for (;;) {
+    Val seen = cell->Load();
+    if (seen.absent()) Fail(kUndefinedSymbol);
+    if (seen.type() != type) Fail(kWrongSymbolType);
+    ValuePtr boxed = seen.kind == Val::kNum ? Value::Scalar(seen.num) : nullptr;
+    bool done = false;
+    Val old;
+    cell->WithLocked([&](Val &current) {
+      const bool same =
+          current.kind == seen.kind &&
+          (current.kind == Val::kNum ? std::memcmp(&current.num, &seen.num, sizeof seen.num) == 0
+                                     : current.ref == seen.ref);
+      if (!same) return;
+      old = std::move(current);
+      current = Val(std::move(replacement));
+      done = true;
+    });
+    if (!done) continue;  // changed meanwhile: look again
+    seen = Val();
+    if (boxed) return boxed;
+    return std::move(old.ref);
+  }
+}
+
+std::shared_ptr<Cell> Workspace::CellFor(const std::string &key) {
+  {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    const auto it = globals_.find(key);
+    if (it != globals_.end()) return it->second;
+  }
+  auto cell = std::make_shared<Cell>();
   std::unique_lock<std::shared_mutex> lock(mutex_);
-  const auto it = globals_.find(key);
-  if (it == globals_.end()) Fail(kUndefinedSymbol);
-  RequireType(*it->second, type);
-  ValuePtr old = std::move(it->second);
-  it->second = std::move(replacement);
-  return old;
+  auto inserted = globals_.emplace(key, std::move(cell));
+  return inserted.first->second;
+}
+
+std::shared_ptr<const interp::Procedure> Workspace::FindProcedure(const std::string &key) const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  const auto it = procedures_.find(key);
+  return it != procedures_.end() ? it->second : nullptr;
+}
+
+void Workspace::DefineProcedure(const std::string &key,
+                                std::shared_ptr<const interp::Procedure> proc) {
+  std::shared_ptr<const interp::Procedure> old;  // released after the lock
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  auto &slot = procedures_[key];
+  old = std::move(slot);
+  slot = std::move(proc);
+  lock.unlock();
+}
+
+std::vector<std::shared_ptr<interp::Library>> Workspace::Libraries() const {
+  std::lock_guard<std::mutex> lock(librariesMutex_);
+  return libraries_;
+}
+
+void Workspace::SetLibraries(std::vector<std::shared_ptr<interp::Library>> libraries) {
+  std::unique_lock<std::mutex> lock(librariesMutex_);
+  libraries_.swap(libraries);
+  lock.unlock();
 }
 
 }  // namespace mtengrt

@@ -1,0 +1,75 @@
+// The built-in functions: their ids (stored in compiled code, so the order
+// is part of the compiled-file format: append only), names and argument
+// counts.
+#ifndef VANTREL_ENGINE_MTENGRT_INTERP_BUILTIN_IDS_H
+#define VANTREL_ENGINE_MTENGRT_INTERP_BUILTIN_IDS_H
+
+#include <cstdint>
+#include <string>
+
+namespace mtengrt {
+namespace interp {
+
+enum Builtin : std::int32_t {
+  kRows,
+  kCols,
+  kReshape,
+  kZeros,
+  kOnes,
+  kEye,
+  kSeqa,
+  kVec,
+  kDiag,
+  kSumc,
+  kProdc,
+  kMeanc,
+  kMaxc,
+  kMinc,
+  kCumsumc,
+  kStdc,
+  kSortc,
+  kInv,
+  kInvpd,
+  kDet,
+  kChol,
+  kSolpd,
+  kOlsqr,
+  kSqrt,
+  kExp,
+  kLn,
+  kLog,
+  kAbs,
+  kRound,
+  kFloor,
+  kCeil,
+  kTrunc,
+  kMiss,
+  kMissrv,
+  kIsmiss,
+  kFtos,
+  kStof,
+  kStrlen,
+  kLower,
+  kUpper,
+  kEnvget,
+  kKey,
+  kKeyw,
+  kRndu,
+  kRndn,
+  kBuiltinCount
+};
+
+struct BuiltinInfo {
+  const char *name;
+  std::int32_t minArgs;
+  std::int32_t maxArgs;
+};
+
+const BuiltinInfo &InfoOf(Builtin id) noexcept;
+// The builtin named `key` (lower case), or -1.
+std::int32_t FindBuiltin(const std::string &key) noexcept;
+
+}  // namespace interp
+}  // namespace mtengrt
+
+#endif  // VANTREL_ENGINE_MTENGRT_INTERP_BUILTIN_IDS_H

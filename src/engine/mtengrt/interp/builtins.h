@@ -1,0 +1,20 @@
+// The built-in functions' bodies.
+#ifndef VANTREL_ENGINE_MTENGRT_INTERP_BUILTINS_H
+#define VANTREL_ENGINE_MTENGRT_INTERP_BUILTINS_H
+
+#include "../workspace.h"
+#include "builtin_ids.h"
+#include "ops.h"
+
+namespace mtengrt {
+namespace interp {
+
+// Runs built-in `id` on `count` arguments (the parser has checked the
+// count). key and keyw call the calling thread's input hooks; no engine
+// lock is held then.
+Val CallBuiltin(Builtin id, const Val *args, int count, Workspace &workspace);
+
+}  // namespace interp
+}  // namespace mtengrt
+
+#endif  // VANTREL_ENGINE_MTENGRT_INTERP_BUILTINS_H

@@ -1,0 +1,122 @@
+// Tokens of program text. The lexer works on demand, one token ahead, so the
+// parser can read the raw words of statements such as `run path;` and can
+// back up to a saved position (to tell `x = 1;` from an expression).
+#ifndef VANTREL_ENGINE_MTENGRT_INTERP_LEXER_H
+#define VANTREL_ENGINE_MTENGRT_INTERP_LEXER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace mtengrt {
+namespace interp {
+
+enum class Tok : std::uint8_t {
+  kEnd,
+  kNum,
+  kStr,
+  kIdent,
+  kSemi,
+  kComma,
+  kLParen,
+  kRParen,
+  kLBracket,
+  kRBracket,
+  kLBrace,
+  kRBrace,
+  kColon,
+  kAssign,
+  kDot,
+  kQuote,
+  kCaret,
+  kPlus,
+  kMinus,
+  kStar,
+  kSlash,
+  kDotStar,
+  kDotSlash,
+  kPercent,
+  kDotCaret,
+  kEq,
+  kNe,
+  kLt,
+  kGt,
+  kLe,
+  kGe,
+  kDotEq,
+  kDotNe,
+  kDotLt,
+  kDotGt,
+  kDotLe,
+  kDotGe,
+  kDollarPlus,
+  kDollarBar,
+  kDollarTilde,
+  kBar,
+  kTilde,
+};
+
+struct Token {
+  Tok kind = Tok::kEnd;
+  bool spaceBefore = false;  // white space or a comment right before it
+  int line = 1;
+  std::size_t begin = 0;  // its characters in the text
+  std::size_t end = 0;
+  double num = 0;    // kNum
+  std::string text;  // kStr: the text with escapes applied; kIdent: the name
+};
+
+class Lexer {
+ public:
+  Lexer(const char *text, std::size_t length) : text_(text), length_(length) {}
+
+  // The next token, without taking it. Fails with kSyntaxError on a
+  // character that starts no token or on an unterminated string or comment.
+  const Token &Peek();
+  Token Next();
+
+  struct Mark {
+    std::size_t pos;
+    int line;
+  };
+  Mark Save() const noexcept { return Mark{pos_, line_}; }
+  void Restore(Mark mark) noexcept {
+    pos_ = mark.pos;
+    line_ = mark.line;
+    peeked_ = false;
+  }
+
+  // A raw word at the current position (no token may be peeked): `^name`
+  // gives kind kCaret with the name, a quoted text kStr, anything else the
+  // characters up to white space or `;` as kIdent. kEnd when none is there.
+  Token RawWord();
+
+  int line() { return Peek().line; }
+  // The characters of a token, for messages.
+  std::string Spelling(const Token &token) const;
+
+ private:
+  // Skips white space and comments; true when it skipped anything.
+  bool SkipSpace();
+  void Lex(Token &token);
+  void LexString(Token &token);
+  void LexNumber(Token &token);
+
+  const char *text_;
+  std::size_t length_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  bool peeked_ = false;
+  Token peek_;
+  std::size_t peekEnd_ = 0;
+  int peekEndLine_ = 1;
+};
+
+// Parses a decimal number (digits, optional fraction, optional exponent) at
+// text[0..length); gives the characters used, 0 when none.
+std::size_t ParseNumber(const char *text, std::size_t length, double &value);
+
+}  // namespace interp
+}  // namespace mtengrt
+
+#endif  // VANTREL_ENGINE_MTENGRT_INTERP_LEXER_H

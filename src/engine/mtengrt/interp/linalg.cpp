@@ -1,0 +1,164 @@
+#include "linalg.h"
+
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
+#include <Eigen/LU>
+#include <Eigen/QR>
+#include <cmath>
+#include <limits>
+
+#include "diagnostics.h"
+
+namespace mtengrt {
+namespace interp {
+namespace {
+
+using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using ConstMap = Eigen::Map<const RowMatrix>;
+using Map = Eigen::Map<RowMatrix>;
+
+ConstMap View(const MatView &m) { return ConstMap(m.data, m.rows, m.cols); }
+
+std::string Shape(const MatView &m) {
+  return std::to_string(m.rows) + "x" + std::to_string(m.cols);
+}
+
+void RequireSquare(const MatView &x, const char *what) {
+  if (x.rows != x.cols)
+    ThrowWhat(kNonconformable, std::string(what) + " of a " + Shape(x) + " matrix");
+}
+
+void RequireFinite(const MatView &x, const char *what) {
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isfinite(x.data[i]))
+      ThrowWhat(kBadArgument, std::string(what) + " of a matrix with missing or infinite values");
+  }
+}
+
+// A reciprocal condition below this makes a matrix singular for our
+// purposes: its solution would have no correct digit.
+const double kSingularRcond = std::numeric_limits<double>::epsilon();
+
+template <typename Result>
+Val Fill(int rows, int cols, const Result &result) {
+  NewMatrix out(rows, cols);
+  Map(out.data(), rows, cols) = result;
+  return out.Finish();
+}
+
+Eigen::PartialPivLU<RowMatrix> Lu(const MatView &x, const char *what) {
+  Eigen::PartialPivLU<RowMatrix> lu(View(x));
+  // PartialPivLU does not report singularity itself: a zero pivot, or a
+  // reciprocal condition that leaves no digit, is singular.
+  const auto &diagonal = lu.matrixLU().diagonal();
+  for (Eigen::Index i = 0; i < diagonal.size(); ++i) {
+    if (diagonal(i) == 0.0) ThrowWhat(kSingularMatrix, what);
+  }
+  if (!(lu.rcond() > kSingularRcond)) ThrowWhat(kSingularMatrix, what);
+  return lu;
+}
+
+Eigen::LLT<RowMatrix> Llt(const MatView &x, const char *what) {
+  RequireSquare(x, what);
+  RequireFinite(x, what);
+  Eigen::LLT<RowMatrix> llt(View(x));
+  if (llt.info() != Eigen::Success) ThrowWhat(kNotPositiveDefinite, what);
+  // A factor with a diagonal that is tiny against the largest is no
+  // factor of a positive definite matrix in floating point.
+  const RowMatrix &factor = llt.matrixLLT();
+  if (factor.rows() > 0 && !(factor.diagonal().minCoeff() > 0.0))
+    ThrowWhat(kNotPositiveDefinite, what);
+  if (!(llt.rcond() > kSingularRcond)) ThrowWhat(kNotPositiveDefinite, what);
+  return llt;
+}
+
+Val QrSolve(const MatView &y, const MatView &x, const char *what) {
+  RequireFinite(x, what);
+  Eigen::ColPivHouseholderQR<RowMatrix> qr(View(x));
+  if (qr.rank() < x.cols) ThrowWhat(kSingularMatrix, std::string(what) + ": columns are dependent");
+  RowMatrix b = qr.solve(View(y));
+  // One step of refinement on the residual: on ill-conditioned data it
+  // recovers the digits that the first solve lost to rounding.
+  const RowMatrix residual = View(y) - View(x) * b;
+  b += qr.solve(residual);
+  return Fill(x.cols, y.cols, b);
+}
+
+}  // namespace
+
+Val MatMul(const MatView &a, const MatView &b) {
+  if (a.cols != b.rows) ThrowWhat(kNonconformable, Shape(a) + " * " + Shape(b));
+  NewMatrix out(a.rows, b.cols);
+  Map result(out.data(), a.rows, b.cols);
+  if (a.cols == 0) {
+    result.setZero();
+  } else {
+    result.noalias() = View(a) * View(b);
+  }
+  return out.Finish();
+}
+
+Val Solve(const MatView &y, const MatView &x) {
+  if (x.rows != y.rows) ThrowWhat(kNonconformable, Shape(y) + " / " + Shape(x));
+  if (x.rows == x.cols) {
+    RequireFinite(x, "Division");
+    const auto lu = Lu(x, "Division by a singular matrix");
+    return Fill(x.cols, y.cols, lu.solve(View(y)));
+  }
+  if (x.rows > x.cols && x.cols > 0) return QrSolve(y, x, "Least squares");
+  ThrowWhat(kNonconformable, Shape(y) + " / " + Shape(x));
+}
+
+Val Inverse(const MatView &x) {
+  RequireSquare(x, "inv");
+  RequireFinite(x, "inv");
+  const auto lu = Lu(x, "inv");
+  return Fill(x.rows, x.cols, lu.inverse());
+}
+
+Val InversePd(const MatView &x) {
+  const auto llt = Llt(x, "invpd");
+  return Fill(x.rows, x.cols, llt.solve(RowMatrix::Identity(x.rows, x.cols)));
+}
+
+double Determinant(const MatView &x) {
+  RequireSquare(x, "det");
+  if (x.rows == 0) return 1.0;
+  // Full pivoting finds the rank, so a singular matrix gives exactly 0.
+  Eigen::FullPivLU<RowMatrix> lu(View(x));
+  if (!lu.isInvertible()) return 0.0;
+  return lu.determinant();
+}
+
+Val Cholesky(const MatView &x) {
+  const auto llt = Llt(x, "chol");
+  return Fill(x.rows, x.cols, llt.matrixU().toDenseMatrix());
+}
+
+Val SolvePd(const MatView &b, const MatView &a) {
+  if (a.rows != b.rows) ThrowWhat(kNonconformable, "solpd of " + Shape(b) + " and " + Shape(a));
+  const auto llt = Llt(a, "solpd");
+  return Fill(a.cols, b.cols, llt.solve(View(b)));
+}
+
+Val LeastSquares(const MatView &y, const MatView &x) {
+  if (x.rows != y.rows) ThrowWhat(kNonconformable, "olsqr of " + Shape(y) + " and " + Shape(x));
+  if (x.cols == 0 || x.rows < x.cols)
+    ThrowWhat(kNonconformable, "olsqr needs at least as many rows as columns");
+  return QrSolve(y, x, "olsqr");
+}
+
+Val Transpose(const MatView &x) {
+  NewMatrix out(x.cols, x.rows);
+  double *o = out.data();
+  for (int r = 0; r < x.rows; ++r) {
+    for (int c = 0; c < x.cols; ++c) {
+      o[static_cast<std::size_t>(c) * x.rows + r] =
+          x.data[static_cast<std::size_t>(r) * x.cols + c];
+    }
+  }
+  return out.Finish();
+}
+
+}  // namespace interp
+}  // namespace mtengrt

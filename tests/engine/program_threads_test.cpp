@@ -1,0 +1,238 @@
+// Programs on many threads at once: in one workspace, globals are read and
+// written whole; one input list serves parallel procedure calls; each thread
+// prints to its own hooks; no engine lock is held while a hook runs; a
+// thread cancelled inside a hook leaves the engine usable.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_test_support.h"
+
+namespace enginetest {
+namespace {
+
+constexpr int kRounds = 300;
+
+class ProgramThreads : public ProgramTest {
+ protected:
+  // Runs the bodies on threads started together; a body reports a failure
+  // by returning a text.
+  void RunTogether(const std::vector<std::function<std::string(int)>> &bodies) {
+    std::atomic<bool> go{false};
+    std::vector<std::string> failures(bodies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < bodies.size(); ++t) {
+      threads.emplace_back([&, t] {
+        HookThisThread();
+        while (!go.load()) std::this_thread::yield();
+        failures[t] = bodies[t](static_cast<int>(t));
+      });
+    }
+    go = true;
+    for (std::thread &thread : threads) thread.join();
+    for (std::size_t t = 0; t < bodies.size(); ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+  }
+};
+
+TEST_F(ProgramThreads, GlobalsAreWholeWhileManyProgramsRun) {
+  ASSERT_EQ(Run("g = ones(1, 1); h = zeros(20, 20);").error, 0);
+  const auto writer = [&](int t) -> std::string {
+    const int k = 1 + t % 6;
+    const std::string text = "g = ones(" + std::to_string(k) + ", " + std::to_string(k) + ") * " +
+                             std::to_string(k) + "; h[" + std::to_string(k) +
+                             ", .] = ones(1, 20) * " + std::to_string(k) + ";";
+    GAUSS_Program *program = GAUSS_CompileString(ws_, text.c_str(), 0, 0);
+    if (program == nullptr) return "compile";
+    for (int i = 0; i < kRounds; ++i) {
+      if (GAUSS_Execute(program) != 0) return "execute";
+    }
+    GAUSS_FreeProgram(program);
+    return "";
+  };
+  const auto reader = [&](int t) -> std::string {
+    // A k x k matrix of k sums to k^3: a mixture of two writes would not.
+    const std::string c = "c" + std::to_string(t);
+    const std::string text = c + " = g; ok" + std::to_string(t) + " = rows(" + c + ") == cols(" +
+                             c + ") and sumc(vec(" + c + ")) == rows(" + c +
+                             ")^3 and rows(h) == 20;";
+    GAUSS_Program *program = GAUSS_CompileString(ws_, text.c_str(), 0, 0);
+    if (program == nullptr) return "compile";
+    const std::string ok = "ok" + std::to_string(t);
+    for (int i = 0; i < kRounds; ++i) {
+      if (GAUSS_Execute(program) != 0) return "execute";
+      Matrix flag(GAUSS_GetMatrix(ws_, ok.c_str()));
+      if (!flag || flag->values[0] != 1) return "torn global";
+    }
+    GAUSS_FreeProgram(program);
+    return "";
+  };
+  const auto host = [&](int) -> std::string {
+    for (int i = 0; i < kRounds; ++i) {
+      Matrix h(GAUSS_GetMatrix(ws_, "h"));
+      if (!h || h->rows != 20 || h->cols != 20) return "h";
+      // Each row is written whole by one assignment.
+      for (int r = 0; r < 20; ++r) {
+        for (int c = 1; c < 20; ++c) {
+          if (h->values[r * 20 + c] != h->values[r * 20]) return "torn row";
+        }
+      }
+    }
+    return "";
+  };
+  RunTogether({writer, writer, writer, reader, reader, reader, host});
+}
+
+TEST_F(ProgramThreads, OneInputListServesParallelProcedureCalls) {
+  ASSERT_EQ(Run("proc (2) = moments(x); retp(sumc(x), x' * x); endp;").error, 0);
+  GAUSS_ArgList_t *input = GAUSS_CreateArgList();
+  ASSERT_EQ(GAUSS_MoveMatrixToArg(input, MakeMatrix(4, 1, {1, 2, 3, 4}).release(), 0), 0);
+  const auto caller = [&](int) -> std::string {
+    GAUSS_Program *program = GAUSS_CreateProgram(ws_, 1);
+    for (int i = 0; i < kRounds; ++i) {
+      GAUSS_ArgList_t *results = GAUSS_CallProc(program, "moments", input);
+      if (results == nullptr) return "call failed";
+      Matrix sum(GAUSS_CopyArgToMatrix(results, 1));
+      Matrix squares(GAUSS_CopyArgToMatrix(results, 2));
+      GAUSS_FreeArgList(results);
+      if (!sum || !squares || sum->values[0] != 10 || squares->values[0] != 30)
+        return "wrong results";
+      if (input->count != 1) return "input changed";
+    }
+    GAUSS_FreeProgram(program);
+    return "";
+  };
+  RunTogether({caller, caller, caller, caller, caller});
+  GAUSS_FreeArgList(input);
+}
+
+TEST_F(ProgramThreads, EachThreadPrintsToItsOwnHook) {
+  const auto printer = [&](int t) -> std::string {
+    const std::string mark = "thread" + std::to_string(t) + "\n";
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+      const RunResult r = RunIn(ws_, "print \"thread" + std::to_string(t) + "\";");
+      if (r.error != 0) return "run failed";
+      expected += mark;
+      if (r.output != mark) return "foreign output: " + r.output;
+    }
+    return "";
+  };
+  RunTogether({printer, printer, printer, printer});
+}
+
+// Thread A's output hook waits for thread B, which meanwhile uses the same
+// workspace in every way; a lock held across the hook would block B, and A
+// would give up waiting.
+TEST_F(ProgramThreads, NoEngineLockIsHeldWhileAHookRuns) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / "mtengrt_hook_lock_test.txt";
+  ASSERT_EQ(Run("outname = \"" + file.generic_string() +
+                "\"; output file = ^outname reset; "
+                "proc p(x); retp(x + 1); endp;")
+                .error,
+            0);
+  static std::atomic<bool> inHook;
+  static std::atomic<bool> otherDone;
+  inHook = false;
+  otherDone = false;
+  static bool waitedInVain;
+  waitedInVain = false;
+  std::thread a([&] {
+    GAUSS_HookProgramOutput([](const char *) {
+      inHook = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!otherDone && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      waitedInVain = !otherDone;
+    });
+    GAUSS_Program *program = GAUSS_CompileString(ws_, "g = 1; print g;", 0, 0);
+    GAUSS_Execute(program);
+    GAUSS_FreeProgram(program);
+  });
+  while (!inHook) std::this_thread::yield();
+  // Globals, procedures, the output file, argument lists and the registry.
+  EXPECT_EQ(Output("g = p(g); print g; proc p2(x); retp(x); endp; output off; output on;"),
+            "      2.00000000\n");
+  GAUSS_ArgList_t *input = GAUSS_CreateArgList();
+  GAUSS_MoveMatrixToArg(input, MakeMatrix(1, 1, {1}).release(), 0);
+  GAUSS_Program *caller = GAUSS_CreateProgram(ws_, 0);
+  GAUSS_ArgList_t *results = GAUSS_CallProc(caller, "p2", input);
+  EXPECT_NE(results, nullptr);
+  GAUSS_FreeArgList(results);
+  GAUSS_FreeArgList(input);
+  GAUSS_FreeProgram(caller);
+  PutMatrix("fromhost", 1, 1, {3});
+  otherDone = true;
+  a.join();
+  EXPECT_FALSE(waitedInVain);
+  Run("output off;");
+  std::error_code ignored;
+  fs::remove(file, ignored);
+}
+
+// A thread cancelled while it waits in a hook (a cancellation point) must
+// leave no lock held and nothing broken; repeated, so a leak would add up
+// under the leak checker.
+TEST_F(ProgramThreads, AThreadCancelledInsideAHookLeavesTheEngineUsable) {
+  static std::atomic<int> entered;
+  struct Job {
+    GAUSS_Workspace *ws;
+    const char *text;
+  };
+  const auto body = [](void *arg) -> void * {
+    const Job *job = static_cast<const Job *>(arg);
+    GAUSS_HookProgramInputCharBlocking([]() -> int {
+      ++entered;
+      for (;;) {
+        pthread_testcancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    GAUSS_HookProgramOutput([](const char *) {
+      ++entered;
+      for (;;) {
+        pthread_testcancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    GAUSS_Program *program = GAUSS_CompileString(job->ws, job->text, 0, 0);
+    GAUSS_Execute(program);
+    GAUSS_FreeProgram(program);
+    return nullptr;
+  };
+  const char *const programs[] = {
+      "proc w(x); local k; k = keyw; retp(x + k); endp; big = ones(50, 50); y = w(big);",
+      "s = \"text\"; for i (1, 3, 1); print (s $+ \"x\"); endfor;",
+  };
+  for (int round = 0; round < 10; ++round) {
+    for (const char *text : programs) {
+      entered = 0;
+      Job job{ws_, text};
+      pthread_t thread;
+      ASSERT_EQ(pthread_create(&thread, nullptr, body, &job), 0);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (entered == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      ASSERT_GT(entered.load(), 0) << "the program never reached its hook: " << text;
+      ASSERT_EQ(pthread_cancel(thread), 0);
+      void *result = nullptr;
+      ASSERT_EQ(pthread_join(thread, &result), 0);
+      EXPECT_EQ(result, PTHREAD_CANCELED);
+      // Everything the cancelled thread touched still works.
+      EXPECT_EQ(Output("big = zeros(2, 2); s = \"again\"; format 1,0; print rows(big);"), "2\n");
+    }
+  }
+  EXPECT_EQ(GAUSS_GetSymbolType(ws_, "y"), GAUSS_TYPE_NONE);
+}
+
+}  // namespace
+}  // namespace enginetest
