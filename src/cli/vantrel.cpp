@@ -12,7 +12,9 @@
 //                         call's first result as CSV
 //
 // Exit status: 0 success, 1 a failure was reported, 2 wrong usage.
+#include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 #include "core_state.h"
-#include "registries.h"
-#include "engine_seam.h"
 #include "errors.h"
 #include "exec_state.h"
+#include "execution.h"
 #include "output_buffers.h"
+#include "registries.h"
 #include "vantrel_ge.h"
 
 using ge::exec::g_exec;
@@ -119,12 +119,8 @@ int CollectRun(ThreadRun &run, Gathering &gathering) {
     snprintf(header, sizeof header, "\nOutput from Thread # %u\n",
              static_cast<unsigned>(run.slotIndex));
     ge_OutputAppend(header);
-    GAUSS_String_t *output = ge::engine::GAUSS_MoveArgToString(run.outputList, 1);
-    if (output == nullptr) return ge_ReportEngineError("ge_ThreadSet");
-    ge_OutputAppend(output->text);
-    ge::engine::GAUSS_FreeString(output);
+    if (ge::exec::CollectOutput(run, "ge_ThreadSet") != 0) return 1;
     ge_OutputAppend("\nEnd of Thread Output\n");
-    run.outputLength = 0;
   }
   if (g_exec.batchArgIndex > 0) return gathering.AddRowFrom(run);
   return 0;

@@ -23,18 +23,6 @@ namespace {
 
 int ResolveList(int id) { return id == 0 ? g_core.currentArgList.load() : id; }
 
-// Takes the output a joined run handed back and appends it to the calling
-// thread's OutputBuffer. 1 after a report under `caller`.
-int CollectOutput(ThreadRun &run, const char *caller) {
-  if (run.outputLength <= 0) return 0;
-  GAUSS_String_t *output = engine::GAUSS_MoveArgToString(run.outputList, 1);
-  if (output == nullptr) return ge_ReportEngineError(caller);
-  ge_OutputAppend(output->text);
-  engine::GAUSS_FreeString(output);
-  run.outputLength = 0;
-  return 0;
-}
-
 // Hands the thread's captured output back through its run's list, unless
 // the thread was detached: nobody would collect it then.
 void HandBackOutput(ThreadRun &run) {
@@ -63,11 +51,24 @@ int RunSynchronously(const char *text, int inputList, int resultList, int thread
   g_exec.slotRunning[0] = 0;
   g_exec.threadCount = -1;
   g_exec.execMode = ge::exec::kIdle;
-  if (CollectOutput(*run, "ge_Exec") != 0) return 1;
+  if (run->outputLength > 0 && ge::exec::CollectOutput(*run, "ge_Exec") != 0) return 1;
   return g_core.lastStatus;
 }
 
 }  // namespace
+
+namespace ge::exec {
+
+int CollectOutput(ThreadRun &run, const char *caller) {
+  GAUSS_String_t *output = engine::GAUSS_MoveArgToString(run.outputList, 1);
+  if (output == nullptr) return ge_ReportEngineError(caller);
+  ge_OutputAppend(output->text);
+  engine::GAUSS_FreeString(output);
+  run.outputLength = 0;
+  return 0;
+}
+
+}  // namespace ge::exec
 
 GE_API(int) ge_Exec(char *text, int inputList, int resultList, int execType) {
   inputList = ResolveList(inputList);

@@ -11,6 +11,13 @@
 ge::exec::RunPtr ge_ExecStart(const char *text, int inputList, int resultList, int threadSafe,
                               int execType, int slot);
 
+namespace ge::exec {
+// Takes the output a joined run handed back (outputLength > 0) out of its
+// list and appends it to the calling thread's OutputBuffer. 1 after a report
+// under `caller`.
+int CollectOutput(ThreadRun &run, const char *caller);
+}  // namespace ge::exec
+
 // The body of every execution thread.
 void *ge_ExecThread(void *heldRun);
 
