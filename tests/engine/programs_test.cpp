@@ -135,6 +135,8 @@ TEST_F(ProgramTest, ProceduresStayInTheWorkspaceForLaterCalls) {
   // Failures: unknown name, wrong number of arguments, a failing body.
   EXPECT_EQ(GAUSS_CallProc(caller, "nosuch", none), nullptr);
   EXPECT_EQ(GAUSS_GetError(), mtengrt::kUndefinedProcedure);
+  char text[GAUSS_ERROR_TEXT_SIZE];
+  EXPECT_STREQ(GAUSS_ErrorText(text, mtengrt::kUndefinedProcedure), "Undefined procedure: nosuch");
   EXPECT_EQ(GAUSS_CallProc(caller, "stats", none), nullptr);
   EXPECT_EQ(GAUSS_GetError(), mtengrt::kArgumentCount);
   EXPECT_EQ(GAUSS_CallProc(caller, "stats", words), nullptr);

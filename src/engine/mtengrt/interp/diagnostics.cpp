@@ -6,6 +6,12 @@ namespace interp {
 void ProgramError::Locate(int line, const std::string &where) {
   if (located_) return;
   located_ = true;
+  // Line 0: nothing had run yet (a procedure called by the host); the
+  // procedure, if any, still says where.
+  if (line <= 0) {
+    if (!where.empty()) detail_ += " (" + where + ")";
+    return;
+  }
   detail_ += " (line " + std::to_string(line);
   if (!where.empty()) detail_ += ", " + where;
   detail_ += ")";
