@@ -36,27 +36,7 @@ bool IsWholeString(const GAUSS_String_t &s) {
          std::string(s.text) == std::string(static_cast<std::size_t>(s.size - 1), s.text[0]);
 }
 
-class Concurrency : public EngineTest {
- protected:
-  // Runs every body on its own thread, all started together; each body gets
-  // its thread number and reports a failure by returning a text.
-  void RunTogether(const std::vector<std::function<std::string(int)>> &bodies) {
-    std::atomic<bool> go{false};
-    std::vector<std::string> failures(bodies.size());
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < bodies.size(); ++t) {
-      threads.emplace_back([&, t] {
-        while (!go.load()) std::this_thread::yield();
-        failures[t] = bodies[t](static_cast<int>(t));
-      });
-    }
-    go = true;
-    for (std::thread &thread : threads) thread.join();
-    for (std::size_t t = 0; t < bodies.size(); ++t) {
-      EXPECT_EQ(failures[t], "") << "thread " << t;
-    }
-  }
-};
+using Concurrency = EngineTest;
 
 TEST_F(Concurrency, GlobalsAreReadAndWrittenWhole) {
   GAUSS_Workspace *other = GAUSS_CreateWorkspace("other");

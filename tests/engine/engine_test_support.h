@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gauss_api.h"
@@ -50,6 +53,26 @@ inline std::vector<std::string> ElementsOf(const GAUSS_StringArray_t &a) {
 
 // A started engine with one workspace; the engine is stopped afterwards, so
 // every test begins from a fresh engine.
+// Runs every body on its own thread, all started together (each thread
+// first runs `prepare`, when given); a body gets its thread number and
+// reports a failure by returning a text.
+inline void RunTogether(const std::vector<std::function<std::string(int)>> &bodies,
+                        const std::function<void()> &prepare = {}) {
+  std::atomic<bool> go{false};
+  std::vector<std::string> failures(bodies.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < bodies.size(); ++t) {
+    threads.emplace_back([&, t] {
+      if (prepare) prepare();
+      while (!go.load()) std::this_thread::yield();
+      failures[t] = bodies[t](static_cast<int>(t));
+    });
+  }
+  go = true;
+  for (std::thread &thread : threads) thread.join();
+  for (std::size_t t = 0; t < bodies.size(); ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -24,22 +24,9 @@ constexpr int kRounds = 300;
 
 class ProgramThreads : public ProgramTest {
  protected:
-  // Runs the bodies on threads started together; a body reports a failure
-  // by returning a text.
-  void RunTogether(const std::vector<std::function<std::string(int)>> &bodies) {
-    std::atomic<bool> go{false};
-    std::vector<std::string> failures(bodies.size());
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < bodies.size(); ++t) {
-      threads.emplace_back([&, t] {
-        HookThisThread();
-        while (!go.load()) std::this_thread::yield();
-        failures[t] = bodies[t](static_cast<int>(t));
-      });
-    }
-    go = true;
-    for (std::thread &thread : threads) thread.join();
-    for (std::size_t t = 0; t < bodies.size(); ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+  // Runs the bodies on threads started together, each with its hooks.
+  static void RunTogether(const std::vector<std::function<std::string(int)>> &bodies) {
+    enginetest::RunTogether(bodies, [] { HookThisThread(); });
   }
 };
 
