@@ -65,6 +65,10 @@ bool ValidDimensions(int rows, int cols) {
   return elements <= std::numeric_limits<int32_t>::max();
 }
 
+bool ValidHostBlock(int rows, int cols, const void *values) {
+  return ValidDimensions(rows, cols) && (values != nullptr || rows == 0 || cols == 0);
+}
+
 int ReportInvalidArgument(const char *caller) {
   return ge_ReportError(0, caller, "Invalid argument");
 }

@@ -34,6 +34,10 @@ const GAUSS_ArgDescriptor_t &Descriptor(const GAUSS_ArgList_t *list, int n);
 // True when rows and cols are not negative and rows x cols fits 32 bits.
 bool ValidDimensions(int rows, int cols);
 
+// True when the dimensions are valid and the host gave its values (or
+// texts) whenever there is at least one element.
+bool ValidHostBlock(int rows, int cols, const void *values);
+
 // The descriptor of result argument `index` when the list holds it and it
 // is of `type`; otherwise reports "Invalid argument" under indexCaller or
 // "Invalid argument type" under typeCaller, and gives null.

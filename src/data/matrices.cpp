@@ -30,7 +30,7 @@ void CopyOutAndFree(GAUSS_Matrix_t *matrix, double *data) {
 GE_API(int) ge_MatPut(const char *name, int rows, int cols, const double *data) {
   GAUSS_Workspace *workspace = ge::data::CheckedWorkspace(0);
   if (workspace == nullptr) return 1;
-  if (!ge::data::ValidDimensions(rows, cols) || (data == nullptr && ElementCount(rows, cols) > 0)) {
+  if (!ge::data::ValidHostBlock(rows, cols, data)) {
     return ReportInvalidArgument("ge_MatPut");
   }
   GAUSS_Matrix_t *matrix = engine::GAUSS_Matrix(rows, cols, data);
@@ -47,7 +47,7 @@ GE_API(int) ge_MatPutArg(int list, int index, int rows, int cols, const double *
   if (!ge::data::MapPutIndex(slot->inputList, index, &number)) {
     return ReportInvalidArgument("ge_MatPutArg");
   }
-  if (!ge::data::ValidDimensions(rows, cols) || (data == nullptr && ElementCount(rows, cols) > 0)) {
+  if (!ge::data::ValidHostBlock(rows, cols, data)) {
     return ReportInvalidArgument("ge_MatPutArg");
   }
   GAUSS_Matrix_t *matrix = engine::GAUSS_Matrix(rows, cols, data);

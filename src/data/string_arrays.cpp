@@ -124,7 +124,7 @@ GE_API(int) ge_StrArrayPutArg(int list, int index, int rows, int cols, const cha
 GE_API(int) gestrarrayput(const char *name, int rows, int cols, char **texts) {
   GAUSS_Workspace *workspace = ge::data::CheckedWorkspace(0);
   if (workspace == nullptr) return 1;
-  if (!ge::data::ValidDimensions(rows, cols) || (texts == nullptr && ElementCount(rows, cols) > 0)) {
+  if (!ge::data::ValidHostBlock(rows, cols, texts)) {
     return ReportInvalidArgument("geStrArrayPut");
   }
   GAUSS_StringArray_t *array = engine::GAUSS_StringArray(rows, cols, texts);
@@ -141,7 +141,7 @@ GE_API(int) gestrarrayputarg(int list, int index, int rows, int cols, char **tex
   if (!ge::data::MapPutIndex(slot->inputList, index, &number)) {
     return ReportInvalidArgument("geStrArrayPutArg");
   }
-  if (!ge::data::ValidDimensions(rows, cols) || (texts == nullptr && ElementCount(rows, cols) > 0)) {
+  if (!ge::data::ValidHostBlock(rows, cols, texts)) {
     return ReportInvalidArgument("geStrArrayPutArg");
   }
   GAUSS_StringArray_t *array = engine::GAUSS_StringArray(rows, cols, texts);
