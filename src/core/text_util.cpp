@@ -20,6 +20,20 @@ void CopyBounded(char *buffer, size_t bufferSize, const char *text) {
 }
 
 namespace {
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+}  // namespace
+
+bool IsEngineName(const char *name) {
+  if (name == nullptr || !IsNameStart(name[0])) return false;
+  size_t length = 1;
+  while (name[length] != '\0') {
+    if (!IsNameChar(name[length]) || ++length > kMaxEngineNameLength) return false;
+  }
+  return true;
+}
+
+namespace {
 // strerror_r comes in two flavours: the XSI one returns a status and fills
 // the buffer, the GNU one returns the text.
 [[maybe_unused]] const char *PickDescription(int status, const char *buffer) {

@@ -14,6 +14,13 @@ void AppendBounded(char *buffer, size_t bufferSize, const char *text);
 // Copies as much of `text` into `buffer` as fits, always terminated.
 void CopyBounded(char *buffer, size_t bufferSize, const char *text);
 
+// The longest name of an engine symbol the bridge accepts.
+constexpr size_t kMaxEngineNameLength = 255;
+
+// True when `name` is a valid engine name: a letter or underscore, then
+// letters, digits or underscores, at most kMaxEngineNameLength characters.
+bool IsEngineName(const char *name);
+
 // Writes the C library's description of error number `number` into buffer.
 void DescribeErrorNumber(int number, char *buffer, size_t bufferSize);
 

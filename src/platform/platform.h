@@ -8,10 +8,18 @@
 #define VANTREL_PLATFORM_PLATFORM_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ge::platform {
+
+// The separator of directories in this system's file names.
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
 
 class Platform {
  public:
@@ -46,14 +54,18 @@ class Platform {
   // Stores the clipboard's plain text in *text; false when it holds none or
   // cannot be opened.
   virtual bool GetClipboardText(const char *ownerTitle, std::string *text) = 0;
+  // Empties the clipboard, opened as SetClipboardText does; false when it
+  // cannot be opened.
+  virtual bool ClearClipboard(const char *ownerTitle) = 0;
 
   // ---- Top-level windows ----
 
-  // Whether a top-level window has exactly the title `title`.
-  virtual bool FindTopLevelWindow(const char *title) = 0;
-  // Gives the top-level window titled `title` the show state `command` (the
-  // system's show-window codes); false when there is no such window.
-  virtual bool ShowTopLevelWindow(const char *title, int command) = 0;
+  // The handle of a top-level window with exactly the title `title`, as a
+  // number; 0 when there is none.
+  virtual std::intptr_t FindTopLevelWindow(const char *title) = 0;
+  // Gives the window `window` (from FindTopLevelWindow) the show state
+  // `command` (the system's show-window codes); false when it is no window.
+  virtual bool ShowTopLevelWindow(std::intptr_t window, int command) = 0;
 
   // ---- Sound, environment, programs ----
 
@@ -67,6 +79,15 @@ class Platform {
   // `arguments` (the program's own name first) and waits for it to end:
   // its exit code, or -1 when it cannot be started.
   virtual int RunAndWait(const char *program, const std::vector<std::string> &arguments) = 0;
+  // Shows the text file `file` in the plain-text viewer `program` (found
+  // like RunAndWait's, given the file as its one argument) and waits for it
+  // to end: its exit code, or -1 when no viewer can be started. Where the
+  // system has no such program, a viewer of the desktop stands in.
+  virtual int ShowTextFile(const char *program, const char *file) = 0;
+  // Creates or empties the file `path` and writes `size` bytes of `data`
+  // into it unchanged. False when it cannot be created or written, or when
+  // `path` is a symbolic link or a file another user owns.
+  virtual bool WriteTextFile(const char *path, const char *data, size_t size) = 0;
 };
 
 // The real services of this system.

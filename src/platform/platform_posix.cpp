@@ -84,24 +84,27 @@ bool ReadPrivateFile(const std::string &path, std::string *content) {
   return got == 0;
 }
 
+bool WriteAll(int descriptor, const char *data, size_t left) {
+  while (left > 0) {
+    ssize_t written = write(descriptor, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 // Replaces a file of the folder whole: readers see the old or the new text.
 bool WritePrivateFile(const std::string &path, const std::string &content) {
   std::string temporary = path + ".new";
   int descriptor =
       open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return false;
-  const char *data = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t written = write(descriptor, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      close(descriptor);
-      unlink(temporary.c_str());
-      return false;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
+  if (!WriteAll(descriptor, content.data(), content.size())) {
+    close(descriptor);
+    unlink(temporary.c_str());
+    return false;
   }
   if (close(descriptor) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
     unlink(temporary.c_str());
@@ -249,13 +252,26 @@ class PosixPlatform final : public Platform {
     return true;
   }
 
-  bool FindTopLevelWindow(const char *) override { return false; }
+  // An emptied clipboard holds no text at all, as on Windows.
+  bool ClearClipboard(const char *) override {
+    std::string folder = PrivateFolder();
+    FolderLock lock(folder);
+    return lock.held() && (unlink((folder + "/clipboard").c_str()) == 0 || errno == ENOENT);
+  }
 
-  bool ShowTopLevelWindow(const char *, int) override { return false; }
+  std::intptr_t FindTopLevelWindow(const char *) override { return 0; }
 
-  // Played by the system's command-line player, when there is one.
+  bool ShowTopLevelWindow(std::intptr_t, int) override { return false; }
+
+  // Played by the first command-line player found on the search path; with
+  // none, nothing is played.
   bool PlaySoundFile(const char *path) override {
-    return RunAndWait("aplay", {"aplay", "-q", path != nullptr ? path : ""}) == 0;
+    const char *file = path != nullptr ? path : "";
+    for (const char *player : {"paplay", "aplay"}) {
+      int code = RunAndWait(player, {player, file});
+      if (code != -1) return code == 0;
+    }
+    return false;
   }
 
   size_t TempDirectory(char *buffer, size_t size) override {
@@ -281,6 +297,25 @@ class PosixPlatform final : public Platform {
       if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The program as named when the search path has it, else the desktop's
+  // opener for files, which hands the file to the user's text viewer.
+  int ShowTextFile(const char *program, const char *file) override {
+    int code = RunAndWait(program, {program, file});
+    if (code != -1) return code;
+    return RunAndWait("xdg-open", {"xdg-open", file});
+  }
+
+  // The file may sit in a folder others can write to (/tmp): a symbolic
+  // link planted there is not followed and another user's file is refused.
+  bool WriteTextFile(const char *path, const char *data, size_t size) override {
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) return false;
+    struct stat info;
+    bool ours = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    bool written = ours && ftruncate(descriptor, 0) == 0 && WriteAll(descriptor, data, size);
+    return close(descriptor) == 0 && written;
   }
 };
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 // mmsystem.h needs windows.h first.
 #include <mmsystem.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -107,14 +108,21 @@ class Win32Platform final : public Platform {
     return got;
   }
 
-  bool FindTopLevelWindow(const char *title) override {
-    return FindWindowA(nullptr, title) != nullptr;
+  bool ClearClipboard(const char *ownerTitle) override {
+    if (!OpenClipboard(FindWindowA(nullptr, ownerTitle))) return false;
+    EmptyClipboard();
+    CloseClipboard();
+    return true;
   }
 
-  bool ShowTopLevelWindow(const char *title, int command) override {
-    HWND window = FindWindowA(nullptr, title);
-    if (window == nullptr) return false;
-    ShowWindow(window, command);
+  std::intptr_t FindTopLevelWindow(const char *title) override {
+    return reinterpret_cast<std::intptr_t>(FindWindowA(nullptr, title));
+  }
+
+  bool ShowTopLevelWindow(std::intptr_t window, int command) override {
+    HWND handle = reinterpret_cast<HWND>(window);
+    if (handle == nullptr || !IsWindow(handle)) return false;
+    ShowWindow(handle, command);
     return true;
   }
 
@@ -155,6 +163,17 @@ class Win32Platform final : public Platform {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(exitCode);
+  }
+
+  int ShowTextFile(const char *program, const char *file) override {
+    return RunAndWait(program, {program, file});
+  }
+
+  bool WriteTextFile(const char *path, const char *data, size_t size) override {
+    FILE *file = fopen(path, "wb");
+    if (file == nullptr) return false;
+    bool written = fwrite(data, 1, size, file) == size;
+    return fclose(file) == 0 && written;
   }
 };
 

@@ -110,8 +110,8 @@ TEST(Programs, RunAndWaitGivesTheExitCodeOrMinusOne) {
 
 TEST(Windows, AnUntitledSearchFindsNothing) {
   const char *title = "no window has this title 5f3c";
-  EXPECT_FALSE(Real().FindTopLevelWindow(title));
-  EXPECT_FALSE(Real().ShowTopLevelWindow(title, 1));
+  EXPECT_EQ(Real().FindTopLevelWindow(title), 0);
+  EXPECT_FALSE(Real().ShowTopLevelWindow(Real().FindTopLevelWindow(title), 1));
 }
 
 #if !defined(_WIN32)

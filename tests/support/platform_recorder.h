@@ -43,9 +43,12 @@ class PlatformRecorder : public ge::platform::Platform {
   bool GetClipboardText(const char *owner, std::string *text) override {
     return Real().GetClipboardText(owner, text);
   }
-  bool FindTopLevelWindow(const char *title) override { return Real().FindTopLevelWindow(title); }
-  bool ShowTopLevelWindow(const char *title, int command) override {
-    return Real().ShowTopLevelWindow(title, command);
+  bool ClearClipboard(const char *owner) override { return Real().ClearClipboard(owner); }
+  std::intptr_t FindTopLevelWindow(const char *title) override {
+    return Real().FindTopLevelWindow(title);
+  }
+  bool ShowTopLevelWindow(std::intptr_t window, int command) override {
+    return Real().ShowTopLevelWindow(window, command);
   }
   bool PlaySoundFile(const char *path) override { return Real().PlaySoundFile(path); }
   size_t TempDirectory(char *buffer, size_t size) override {
@@ -53,6 +56,12 @@ class PlatformRecorder : public ge::platform::Platform {
   }
   int RunAndWait(const char *program, const std::vector<std::string> &arguments) override {
     return Real().RunAndWait(program, arguments);
+  }
+  int ShowTextFile(const char *program, const char *file) override {
+    return Real().ShowTextFile(program, file);
+  }
+  bool WriteTextFile(const char *path, const char *data, size_t size) override {
+    return Real().WriteTextFile(path, data, size);
   }
 
   std::vector<ShownMessage> messages() const {
