@@ -279,6 +279,42 @@ GE_API(int) ge_ArgToArg(int toList, int toIndex, int fromList, int fromIndex, in
  * workspace; copied when copy is 1, moved otherwise. */
 GE_API(int) ge_ArgToGlobal(int workspace, const char *name, int list, int index, int copy);
 
+/* ---- Clipboard ----
+ *
+ * Plain text on the clipboard, opened for the window titled "GAUSS" when
+ * there is one. A matrix is copied in its text form: each number as
+ * "%16.8f" does, a tab after every number of a row but the last, "\r\n"
+ * after the last. The lower-case functions are also called by engine code
+ * (dllcall): result slot first, numbers as double *, texts as char *. */
+
+/* Writes the text form of the dims[0] x dims[1] matrix data (row-major;
+ * dims truncated toward zero) into out, every number formatted with format,
+ * which holds exactly one floating conversion (flags, width and precision of
+ * at most three digits, no '*') and at most 253 characters; *result is the
+ * number of characters written. out's room is its text: a C caller passes a
+ * zero-terminated buffer whose length + 1 is its capacity (engine code
+ * passes a string of blanks). A refused format or a text that does not fit
+ * writes nothing to out and 0.0 to *result. Returns 0, or 1 after a report. */
+GE_API(int) matrix_to_string(double *result, char *out, const char *format, const double *data,
+                             const double *dims);
+/* Empties the clipboard: *result 1.0, or 0.0 when it cannot be opened. */
+GE_API(int) clear_clipboard(double *result);
+/* Puts the text form of the *rows x *cols matrix data on the clipboard:
+ * *result 0.0, or 1.0 when it failed. */
+GE_API(int) copy_matrix_to_clipboard(double *result, const double *data, const double *rows,
+                                     const double *cols);
+/* Puts text on the clipboard: *result 0.0, or 1.0 when it failed. */
+GE_API(int) copy_string_to_clipboard(double *result, const char *text);
+/* Empty the clipboard (three names of one operation). */
+GE_API(int) ge_Clear(void);
+GE_API(int) ClipboardClear(void);
+GE_API(int) geclear(void);
+/* Copies global name of the current workspace: a matrix in its text form, a
+ * string as it is, a string array as its first element; any other symbol
+ * is left alone. gecopy is the same operation. */
+GE_API(int) ge_Copy(const char *name);
+GE_API(int) gecopy(const char *name);
+
 #ifdef __cplusplus
 }
 #endif

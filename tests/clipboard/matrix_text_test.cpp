@@ -1,0 +1,150 @@
+// The matrix text form: layout, the bytes of each number, the formats it
+// accepts, and the limit that stops it.
+#include "matrix_text.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ge::clipboard::AppendMatrixText;
+using ge::clipboard::IsNumberFormat;
+
+std::string Text(const std::vector<double> &values, int rows, int cols,
+                 const char *format = "%16.8f") {
+  std::string text;
+  EXPECT_TRUE(AppendMatrixText(&text, values.data(), rows, cols, format, text.max_size()));
+  return text;
+}
+
+// What printf makes of the same values, one call per number.
+std::string Printed(const std::vector<double> &values, int rows, int cols, const char *format) {
+  std::string text;
+  char piece[2048];
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      snprintf(piece, sizeof piece, format, values[static_cast<size_t>(r * cols + c)]);
+      text += piece;
+      text += c + 1 < cols ? "\t" : "\r\n";
+    }
+  }
+  return text;
+}
+
+double Missing() {
+  const std::uint64_t bits = 0x7FFFFFFF00000000ull;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+TEST(MatrixText, RowsOfTabSeparatedFieldsEndedByCrLf) {
+  std::string text = Text({1, 2, 3, 4}, 2, 2);
+  EXPECT_EQ(text,
+            "      1.00000000\t      2.00000000\r\n"
+            "      3.00000000\t      4.00000000\r\n");
+  EXPECT_EQ(text.size(), 70u);
+  EXPECT_EQ(Text({1, 2}, 1, 2).size(), 35u);
+  EXPECT_EQ(Text({-0.5}, 1, 1), "     -0.50000000\r\n");
+  EXPECT_EQ(Text({1, 2}, 0, 2), "") << "no rows, no text";
+  EXPECT_EQ(Text({1, 2}, 2, 0), "");
+}
+
+TEST(MatrixText, WideNumbersOverflowTheirFieldInFull) {
+  EXPECT_EQ(Text({12345678.5}, 1, 1), "12345678.50000000\r\n") << "eight digits: 17 characters";
+  EXPECT_EQ(Text({-1234567.25}, 1, 1), "-1234567.25000000\r\n") << "seven and a minus sign";
+  EXPECT_EQ(Text({1e20, 1}, 1, 2), "100000000000000000000.00000000\t      1.00000000\r\n");
+}
+
+// Every number comes out exactly as this platform's printf spells it,
+// including the rounding of the last digit, negative zeros, and the
+// fallback's NaN and infinities.
+TEST(MatrixText, EveryNumberHasThePrintfBytes) {
+  const double table[] = {0.0,
+                          -0.0,
+                          -1e-10,  // rounds to a negative zero
+                          0.000000005,
+                          0.123456785,
+                          2.5e-9,
+                          1.0 / 3,
+                          9007199254740993.0,
+                          1e300,
+                          -1.7976931348623157e308,
+                          5e-324,
+                          Missing(),
+                          -Missing(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  for (double value : table) {
+    EXPECT_EQ(Text({value}, 1, 1), Printed({value}, 1, 1, "%16.8f")) << value;
+  }
+
+  std::mt19937_64 random(20240611);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-14, 17);
+  std::vector<double> values(20000);
+  for (double &value : values) value = mantissa(random) * std::pow(10.0, exponent(random));
+  EXPECT_EQ(Text(values, 400, 50), Printed(values, 400, 50, "%16.8f"));
+  EXPECT_EQ(Text(values, 100, 200, "%.3f"), Printed(values, 100, 200, "%.3f"));
+  EXPECT_EQ(Text(values, 100, 200, "%9f"), Printed(values, 100, 200, "%9f"));
+}
+
+TEST(MatrixText, OtherFormatsAreThoseOfPrintf) {
+  const std::vector<double> values = {1.5, -2.25, 1e-7, Missing(), 123456.0, 0};
+  for (const char *format : {"%-12.3e", "x=%g;", "%%%+5.1f", "%.0f", "%#.0f", "%010.2lf", "%A"}) {
+    EXPECT_EQ(Text(values, 2, 3, format), Printed(values, 2, 3, format)) << format;
+  }
+}
+
+TEST(MatrixText, FormatsHoldExactlyOneFloatingConversion) {
+  const std::string longest = std::string(251, 'x') + "%f";
+  const struct {
+    std::string format;
+    bool accepted;
+  } cases[] = {
+      {"%16.8f", true},    {"%e", true},    {"%5.2f%%", true},      {"%lf", true},
+      {"[%-+ #0G]", true}, {longest, true}, {longest + "x", false}, {"%d", false},
+      {"%s", false},       {"%n", false},   {"%f %f", false},       {"%*f", false},
+      {"%.*f", false},     {"%Lf", false},  {"%1234f", false},      {"%.1234f", false},
+      {"plain", false},    {"%%", false},   {"%", false},           {"%f%", false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(IsNumberFormat(c.format.c_str()), c.accepted) << c.format;
+  EXPECT_FALSE(IsNumberFormat(nullptr));
+}
+
+TEST(MatrixText, StopsAtTheLimitBeforeReadingFurther) {
+  std::string text;
+  EXPECT_TRUE(AppendMatrixText(&text, std::vector<double>{1, 2}.data(), 1, 2, "%16.8f", 35));
+  EXPECT_EQ(text.size(), 35u) << "exactly the limit fits";
+  text.clear();
+  EXPECT_FALSE(AppendMatrixText(&text, std::vector<double>{1, 2}.data(), 1, 2, "%16.8f", 34));
+
+  // The dimensions claim far more values than there are: the text fills
+  // the limit within the first of them, and nothing past them is read (the
+  // sanitizer build would see such a read).
+  const std::vector<double> four = {1, 2, 3, 4};
+  text.clear();
+  EXPECT_FALSE(AppendMatrixText(&text, four.data(), 1000, 1000, "%16.8f", 40));
+  text.clear();
+  EXPECT_FALSE(AppendMatrixText(&text, four.data(), 1000, 1000, "x%g", 7));
+}
+
+TEST(MatrixText, DimensionsAreTruncatedTowardZero) {
+  using ge::clipboard::DimensionFromDouble;
+  EXPECT_EQ(DimensionFromDouble(2.9), 2);
+  EXPECT_EQ(DimensionFromDouble(1.0), 1);
+  EXPECT_EQ(DimensionFromDouble(0.99), 0);
+  EXPECT_EQ(DimensionFromDouble(-3), 0);
+  EXPECT_EQ(DimensionFromDouble(std::nan("")), 0);
+  EXPECT_EQ(DimensionFromDouble(1e20), std::numeric_limits<int>::max());
+}
+
+}  // namespace
