@@ -197,6 +197,49 @@ GE_API(int) ge_ThreadType(int flag);
  * milliseconds (0 or less: no limit, default 10000). */
 GE_API(int) ge_WorkThread(int mode, int value, int spare);
 
+/* ---- Signal flag ----
+ *
+ * One on/off flag every process of the desktop sees (on while the global
+ * atom "Vantrel_GE signal" exists). Each writes its outcome to *result and
+ * returns 0. */
+
+/* Removes every reference to the flag, then sets it: *result is the atom's
+ * number (49152..65535), or 0.0 when the set failed. */
+GE_API(int) ge_SignalSet(double *result);
+/* *result 1.0 when the flag is on, else 0.0. */
+GE_API(int) ge_SignalGet(double *result);
+/* Removes one reference: *result 1.0 when the flag is off now (or was),
+ * 0.0 when the clear failed. */
+GE_API(int) ge_SignalClear(double *result);
+
+/* ---- Display and the engine's output file ----
+ *
+ * The display file is TEMP's folder joined to "vantrel.txt"; the viewers are
+ * started through the search path and waited for, and these operations
+ * return the viewer's exit code, -1 when none could be started, or 1 after a
+ * report. */
+
+/* Writes the calling thread's captured output in CR LF form to the display
+ * file, shows it and empties the captured output. */
+GE_API(int) ge_Display(void);
+/* Writes text unchanged to the display file and shows it. */
+GE_API(int) ge_BufferShow(const char *text);
+/* mode "show" opens the engine's output file in the viewer; "initialize",
+ * "reset", "on" and "off" point the current workspace's engine output at
+ * TEMP's geout.txt (on first use, or always with "initialize") and switch it
+ * back to the start, on or off. Returns the engine's status for the
+ * statement (0 or 1), or the viewer's for "show". */
+GE_API(int) ge_Output(const char *mode);
+
+/* Engine-callable (dllcall): plays the sound file (at most 255 characters)
+ * and returns when it has ended; result is not written. Returns 0. */
+GE_API(int) play_sound(double *result, const char *file);
+/* Engine-callable: gives the top-level window titled title (at most 255
+ * characters) the show state *command (truncated toward zero); *result is
+ * the window's handle as a signed 32-bit number, 0.0 when none was found.
+ * Returns 0. */
+GE_API(int) show_window(double *result, const char *title, const double *command);
+
 /* ---- Matrices ---- */
 
 /* Global name of the current workspace becomes the rows x cols matrix data. */
