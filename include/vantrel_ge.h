@@ -19,7 +19,7 @@
 
 #if defined(_WIN32)
 #if defined(VANTREL_GE_BUILDING)
-#define GE_EXPORT_ __declspec(dllexport)
+#define GE_EXPORT_ /* the library's .def file lists its exports and their names */
 #else
 #define GE_EXPORT_ __declspec(dllimport)
 #endif
@@ -197,6 +197,49 @@ GE_API(int) ge_ThreadType(int flag);
  * milliseconds (0 or less: no limit, default 10000). */
 GE_API(int) ge_WorkThread(int mode, int value, int spare);
 
+/* ---- Signal flag ----
+ *
+ * One on/off flag every process of the desktop sees (on while the global
+ * atom "Vantrel_GE signal" exists). Each writes its outcome to *result and
+ * returns 0. */
+
+/* Removes every reference to the flag, then sets it: *result is the atom's
+ * number (49152..65535), or 0.0 when the set failed. */
+GE_API(int) ge_SignalSet(double *result);
+/* *result 1.0 when the flag is on, else 0.0. */
+GE_API(int) ge_SignalGet(double *result);
+/* Removes one reference: *result 1.0 when the flag is off now (or was),
+ * 0.0 when the clear failed. */
+GE_API(int) ge_SignalClear(double *result);
+
+/* ---- Display and the engine's output file ----
+ *
+ * The display file is TEMP's folder joined to "vantrel.txt"; the viewers are
+ * started through the search path and waited for, and these operations
+ * return the viewer's exit code, -1 when none could be started, or 1 after a
+ * report. */
+
+/* Writes the calling thread's captured output in CR LF form to the display
+ * file, shows it and empties the captured output. */
+GE_API(int) ge_Display(void);
+/* Writes text unchanged to the display file and shows it. */
+GE_API(int) ge_BufferShow(const char *text);
+/* mode "show" opens the engine's output file in the viewer; "initialize",
+ * "reset", "on" and "off" point the current workspace's engine output at
+ * TEMP's geout.txt (on first use, or always with "initialize") and switch it
+ * back to the start, on or off. Returns the engine's status for the
+ * statement (0 or 1), or the viewer's for "show". */
+GE_API(int) ge_Output(const char *mode);
+
+/* Engine-callable (dllcall): plays the sound file (at most 255 characters)
+ * and returns when it has ended; result is not written. Returns 0. */
+GE_API(int) play_sound(double *result, const char *file);
+/* Engine-callable: gives the top-level window titled title (at most 255
+ * characters) the show state *command (truncated toward zero); *result is
+ * the window's handle as a signed 32-bit number, 0.0 when none was found.
+ * Returns 0. */
+GE_API(int) show_window(double *result, const char *title, const double *command);
+
 /* ---- Matrices ---- */
 
 /* Global name of the current workspace becomes the rows x cols matrix data. */
@@ -279,6 +322,65 @@ GE_API(int) ge_ArgToArg(int toList, int toIndex, int fromList, int fromIndex, in
  * workspace; copied when copy is 1, moved otherwise. */
 GE_API(int) ge_ArgToGlobal(int workspace, const char *name, int list, int index, int copy);
 
+/* ---- Host record entry points ----
+ *
+ * A second face for hosts that keep their data in the records above. Gets
+ * copy a template record over the host's record (its name then reads
+ * "NullMatrix", "NullStrArray" or "NullString") and hang a new, zero-filled
+ * block into it, which belongs to the host from then on: give it back with
+ * RecordFree. After a failed get the block is there all the same and is the
+ * host's to free. Records passed by value travel whole on the stack. */
+
+GE_API(int) ArgInfo(int id, int index, int *type, int *rows, int *cols, int *size, int *attr);
+/* ge_ArgInfo, keeping only the type. */
+GE_API(int) ArgType(int id, int index, int *type);
+GE_API(int) ArgListCreate(int id);
+GE_API(int) ArgListClear(int id);
+GE_API(int) ArgListSet(int id);
+GE_API(int) SymInfo(char *name, int *type, int *rows, int *cols, int *size, int *attr);
+/* ge_SymGet, keeping only the type. */
+GE_API(int) SymType(char *name, int *type);
+GE_API(int) SymClear(char *name);
+/* ge_Exec(code, 0, 0, 1). */
+GE_API(int) ExecCode(char *code);
+/* Collects a batch: ge_ThreadSet(2, "", 0). */
+GE_API(int) ThreadEnd(void);
+GE_API(int) ThreadClose(int slot);
+GE_API(int) ThreadCloseall(void);
+GE_API(int) ThreadDetach(int slot);
+GE_API(int) ThreadInfo(int slot, int *exists, int *detached, int *finished);
+/* ge_ThreadSafe(1) when the low eight bits of flag are not all zero, else 0. */
+GE_API(int) ThreadSafe(int flag);
+GE_API(int) ThreadType(int flag);
+GE_API(int) WorkspaceSet(int id);
+GE_API(int) ErrorClear(void);
+GE_API(int) ErrorMode(int mode);
+GE_API(int) ErrorSize(int *size);
+GE_API(int) OutputClear(void);
+GE_API(int) OutputSize(int *size);
+GE_API(int) OutputSet(char *text);
+GE_API(int) PathSet(char *path);
+GE_API(int) ProcessorInfo(int *count);
+GE_API(int) MissVal(double *value);
+GE_API(int) MissType(double value, int *isMissing);
+GE_API(int) VantrelVsn(char *buffer, int size);
+/* *value = element (row, col) of the host's record m (rows and cols from 1). */
+GE_API(int) MatVal(double *value, Mat2DStruct m, int row, int col);
+/* out->text = a new copy of element (row, col) of s, out->length its length. */
+GE_API(int) StrArrayString(StringStruct *out, StrStruct s, int row, int col);
+/* The error text (then emptied), the captured output in CR LF form (then
+ * emptied) and the engine's home path (length 1024), each in a new block. */
+GE_API(int) ErrorGet(StringStruct *r);
+GE_API(int) OutputGet(StringStruct *r);
+GE_API(int) PathGet(StringStruct *r);
+/* *on = 1 while the signal flag is on, else 0. */
+GE_API(int) SignalGet(int *on);
+/* Set and clear the signal flag; a failure is reported. */
+GE_API(int) SignalSet(void);
+GE_API(int) SignalClear(void);
+/* Frees a block that a get hung into a host record; null is fine. */
+GE_API(int) RecordFree(void *block);
+
 /* ---- Clipboard ----
  *
  * Plain text on the clipboard, opened for the window titled "GAUSS" when
@@ -317,6 +419,69 @@ GE_API(int) gecopy(const char *name);
 
 #ifdef __cplusplus
 }
+#endif
+
+#ifdef __cplusplus
+/* The overloaded entry points: static members that use no object, so a host
+ * calls each like a plain function with exactly the parameters listed. By
+ * name they act on globals of the current workspace; by index on argument
+ * index (0 = the one after the get cursor) of the current argument list:
+ * its input list for puts, its result list for gets. On Windows each is also
+ * exported under the name a Microsoft compiler gives it. */
+#define GE_MEMBER_(type) static GE_EXPORT_ type GE_CALL_
+class Vantrel {
+ public:
+  /* Result argument index of list becomes global name of workspace
+   * (copied), or input argument toIndex of toList. */
+  GE_MEMBER_(int) ArgCopy(int workspace, char *name, int list, int index);
+  GE_MEMBER_(int) ArgCopy(int toList, int toIndex, int fromList, int fromIndex);
+  /* The same, moving instead of copying. */
+  GE_MEMBER_(int) ArgMove(int workspace, char *name, int list, int index);
+  GE_MEMBER_(int) ArgMove(int toList, int toIndex, int fromList, int fromIndex);
+  /* Global fromName of fromWorkspace becomes toName of toWorkspace (copied),
+   * or input argument index of list. */
+  GE_MEMBER_(int) SymCopy(int toWorkspace, char *toName, int fromWorkspace, char *fromName);
+  GE_MEMBER_(int) SymCopy(int list, int index, int workspace, char *name);
+  /* The same, moving instead of copying. */
+  GE_MEMBER_(int) SymMove(int toWorkspace, char *toName, int fromWorkspace, char *fromName);
+  GE_MEMBER_(int) SymMove(int list, int index, int workspace, char *name);
+  GE_MEMBER_(int) MatPut(Mat2DStruct m, char *name);
+  GE_MEMBER_(int) MatPut(Mat2DStruct m, int index);
+  GE_MEMBER_(int) ValPut(double value, char *name);
+  GE_MEMBER_(int) ValPut(double value, int index);
+  /* Note the order: the text first. */
+  GE_MEMBER_(int) StrPut(char *text, char *name);
+  GE_MEMBER_(int) StrPut(char *text, int index);
+  GE_MEMBER_(int) StrArrayPut(StrStruct s, char *name);
+  GE_MEMBER_(int) StrArrayPut(StrStruct s, int index);
+  /* Calls a procedure with the current lists, or with the lists given. */
+  GE_MEMBER_(int) ExecProc(char *procName);
+  GE_MEMBER_(int) ExecProc(char *procName, int inputList, int resultList);
+  /* Arms a batch that gathers nothing, or argument argIndex into global name. */
+  GE_MEMBER_(int) ThreadBegin(void);
+  GE_MEMBER_(int) ThreadBegin(char *name, int argIndex);
+  /* Creates workspace 1, or id, named "Workspace#<id>". */
+  GE_MEMBER_(int) WorkspaceCreate(void);
+  GE_MEMBER_(int) WorkspaceCreate(int id);
+  GE_MEMBER_(int) WorkspaceClear(void);
+  GE_MEMBER_(int) WorkspaceClear(int id);
+  /* ge_Display, or ge_BufferShow(text). */
+  GE_MEMBER_(int) OutputShow(void);
+  GE_MEMBER_(int) OutputShow(char *text);
+  GE_MEMBER_(int) MatGet(Mat2DStruct *r, char *name);
+  GE_MEMBER_(int) MatGet(Mat2DStruct *r, int index);
+  GE_MEMBER_(int) StrGet(StringStruct *r, char *name);
+  GE_MEMBER_(int) StrGet(StringStruct *r, int index);
+  GE_MEMBER_(int) StrArrayGet(StrStruct *r, char *name);
+  GE_MEMBER_(int) StrArrayGet(StrStruct *r, int index);
+  /* A 1 x 1 matrix into *value; anything else is refused. */
+  GE_MEMBER_(int) ValGet(double *value, char *name);
+  GE_MEMBER_(int) ValGet(double *value, int index);
+  /* Feeds the first byte of key as the waiting character, after setting the
+   * keyboard time-out to seconds. */
+  GE_MEMBER_(int) KeyPut(char *key);
+  GE_MEMBER_(int) KeyPut(char *key, int seconds);
+};
 #endif
 
 /* The record layout hosts rely on, checked where it is fixed. */

@@ -4,6 +4,15 @@
 #         -P check_exports.cmake
 include(${EXPORTS_MODULE})
 vantrel_read_exports(${HEADER} expected decorated)
+# The overloads: each under this toolchain's name and the Microsoft one.
+set(CMAKE_SIZEOF_VOID_P ${POINTER_SIZE})
+vantrel_read_overload_exports(overload_names overload_def_lines)
+foreach(line IN LISTS overload_def_lines)
+  string(REGEX REPLACE "=.*$" "" line "${line}")
+  string(REPLACE "\"" "" line "${line}")
+  string(REGEX REPLACE "^(_Z[A-Za-z0-9_]+)@[0-9]+$" "\\1" line "${line}")
+  list(APPEND expected "${line}")
+endforeach()
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -36,4 +45,4 @@ if(missing OR extra OR count EQUAL 0)
   message(FATAL_ERROR "export table of ${DLL} differs from ${HEADER}\n"
                       "missing: ${missing}\nextra: ${extra}")
 endif()
-message(STATUS "${count} exports, all under their plain names")
+message(STATUS "${count} exports, all under their plain or decorated names")

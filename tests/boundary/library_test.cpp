@@ -27,6 +27,21 @@ std::set<std::string> DeclaredExports() {
   return names;
 }
 
+// The overloaded entry points, by the names their table gives this
+// toolchain (the second field of each entry).
+std::set<std::string> OverloadExports() {
+  std::ifstream table(VANTREL_OVERLOAD_TABLE);
+  std::stringstream text;
+  text << table.rdbuf();
+  std::string source = text.str();
+  std::set<std::string> names;
+  const std::regex entry(R"re("[^"|]*\|(\w+)\|)re");
+  for (std::sregex_iterator it(source.begin(), source.end(), entry), end; it != end; ++it) {
+    names.insert((*it)[1]);
+  }
+  return names;
+}
+
 // Every function the library's dynamic symbol table defines.
 std::set<std::string> DefinedFunctions() {
   std::string command = std::string(VANTREL_NM) + " -D --defined-only " + VANTREL_GE_LIBRARY;
@@ -49,6 +64,9 @@ TEST(SharedLibrary, ExportsExactlyWhatTheHeaderDeclares) {
   std::set<std::string> declared = DeclaredExports();
   ASSERT_GT(declared.size(), 20u) << "the header was not read";
   EXPECT_TRUE(declared.count("ge_CreateWorkspace"));
+  std::set<std::string> overloads = OverloadExports();
+  EXPECT_TRUE(overloads.count("_ZN7Vantrel6MatPutE11Mat2DStructPc")) << "the table was not read";
+  declared.insert(overloads.begin(), overloads.end());
   EXPECT_EQ(DefinedFunctions(), declared);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "support/environment.h"
 #include "support/programs.h"
 
 #if !defined(_WIN32)
@@ -35,17 +36,7 @@ std::string AtomName(const char *what) {
   return std::string("vantrel ") + test->name() + " " + what + " " + std::to_string(process);
 }
 
-void SetEnvironment(const char *name, const char *value) {
-#if defined(_WIN32)
-  _putenv_s(name, value != nullptr ? value : "");
-#else
-  if (value != nullptr) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-#endif
-}
+using vt::SetEnvironment;
 
 TEST(GlobalAtoms, CountReferencesAndLiveWhileAnyIsLeft) {
   std::string name = AtomName("counted");

@@ -1,0 +1,308 @@
+// The record entry points: templates copied over records, the blocks hung
+// into them, element reads, and what the forwarding entry points reach.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "exec_state.h"
+#include "input_hooks.h"
+#include "support/bridge_test.h"
+#include "support/engine_fake.h"
+#include "vantrel_ge.h"
+
+namespace {
+
+using vt::OwnError;
+using vt::TakeErrorText;
+
+std::mutex g_namesLock;
+std::vector<std::string> g_workspaceNames;
+
+class EntryPointTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      std::lock_guard<std::mutex> lock(g_namesLock);
+      g_workspaceNames.clear();
+    }
+    engine_.overrides.GAUSS_CreateWorkspace = [](const char *name) {
+      {
+        std::lock_guard<std::mutex> lock(g_namesLock);
+        g_workspaceNames.push_back(name);
+      }
+      return vt::EngineFake::Current().real().GAUSS_CreateWorkspace(name);
+    };
+    ge_ErrorMode(0);
+    ASSERT_EQ(Vantrel::WorkspaceCreate(), 0);
+    ASSERT_EQ(ArgListCreate(1), 0);
+  }
+  void TearDown() override {
+    for (void *block : blocks_) RecordFree(block);
+  }
+  // The blocks a get hung into a record go back at the end of the test.
+  template <typename T>
+  T *Keep(T *block) {
+    blocks_.push_back(block);
+    return block;
+  }
+  static void Run(const std::string &code) {
+    std::string text = code;
+    ASSERT_EQ(ExecCode(text.data()), 0) << TakeErrorText();
+  }
+  static char *Name(const char *name) { return const_cast<char *>(name); }
+
+  vt::EngineFake engine_;
+  std::vector<void *> blocks_;
+};
+
+TEST_F(EntryPointTest, MatGetCopiesTheTemplateAndHangsInTheValues) {
+  Run("x = { 1 2 3, 4 5 6 };");
+  Mat2DStruct r;
+  memset(&r, 0x5A, sizeof r);
+  ASSERT_EQ(Vantrel::MatGet(&r, Name("x")), 0);
+  Keep(r.data);
+  EXPECT_STREQ(r.name, "NullMatrix");
+  EXPECT_EQ(r.rows, 2);
+  EXPECT_EQ(r.cols, 3);
+  EXPECT_EQ(std::vector<double>(r.data, r.data + 6), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+  double value = 0;
+  EXPECT_EQ(MatVal(&value, r, 2, 3), 0);
+  EXPECT_EQ(value, 6);
+  for (auto [row, col] : {std::pair{3, 1}, {1, 4}, {0, 1}, {1, 0}}) {
+    value = -1;
+    EXPECT_EQ(MatVal(&value, r, row, col), 1) << row << "," << col;
+    EXPECT_EQ(value, -1) << "nothing written";
+    EXPECT_EQ(TakeErrorText(), OwnError("MatVal", "Index out of range"));
+  }
+
+  Mat2DStruct before = r;
+  EXPECT_EQ(Vantrel::MatGet(&r, Name("absent")), 1);
+  EXPECT_EQ(memcmp(&before, &r, sizeof r), 0) << "a failed query leaves the record alone";
+  EXPECT_NE(TakeErrorText(), "");
+}
+
+TEST_F(EntryPointTest, MatGetByIndexTakesTheResultArgument) {
+  Run("proc (2) = pair(a); retp(a, a * 2); endp;");
+  ASSERT_EQ(Vantrel::ValPut(1.5, 0), 0);
+  ASSERT_EQ(Vantrel::ExecProc(Name("pair"), 1, 1), 0) << TakeErrorText();
+  Mat2DStruct r{};
+  ASSERT_EQ(Vantrel::MatGet(&r, 0), 0);
+  Keep(r.data);
+  EXPECT_EQ(r.data[0], 1.5);
+  double second = 0;
+  EXPECT_EQ(Vantrel::ValGet(&second, 0), 0);
+  EXPECT_EQ(second, 3.0);
+}
+
+TEST_F(EntryPointTest, ValGetTakesOnlyScalars) {
+  ASSERT_EQ(Vantrel::ValPut(2.5, Name("s")), 0);
+  double value = 0;
+  EXPECT_EQ(Vantrel::ValGet(&value, Name("s")), 0);
+  EXPECT_EQ(value, 2.5);
+  Run("m = { 1 2 };");
+  value = -7;
+  EXPECT_EQ(Vantrel::ValGet(&value, Name("m")), 1);
+  EXPECT_EQ(value, -7);
+  EXPECT_EQ(TakeErrorText(), OwnError("ValGet", "Data element is not a scalar."));
+}
+
+TEST_F(EntryPointTest, StringsAndStringArraysComeBackInNewBlocks) {
+  ASSERT_EQ(Vantrel::StrPut(Name("abc"), Name("t")), 0) << "the text comes first";
+  StringStruct s;
+  memset(&s, 0x5A, sizeof s);
+  ASSERT_EQ(Vantrel::StrGet(&s, Name("t")), 0);
+  Keep(s.text);
+  EXPECT_STREQ(s.name, "NullString");
+  EXPECT_EQ(s.length, 4) << "the terminator counted";
+  EXPECT_STREQ(s.text, "abc");
+
+  char *texts[] = {Name("w"), Name("xy"), Name(""), Name("z")};
+  StrStruct in{};
+  in.rows = 2;
+  in.cols = 2;
+  in.texts = texts;
+  ASSERT_EQ(Vantrel::StrArrayPut(in, Name("sa")), 0);
+  StrStruct r;
+  memset(&r, 0x5A, sizeof r);
+  ASSERT_EQ(Vantrel::StrArrayGet(&r, Name("sa")), 0);
+  Keep(r.texts);
+  Keep(r.block);
+  EXPECT_STREQ(r.name, "NullStrArray");
+  EXPECT_EQ(r.rows, 2);
+  EXPECT_EQ(r.cols, 2);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(r.texts[i], texts[i]);
+    EXPECT_TRUE(r.texts[i] >= r.block && r.texts[i] < r.block + 4 + 8) << "inside the block";
+  }
+  StringStruct element;
+  strcpy(element.name, "mine");
+  ASSERT_EQ(StrArrayString(&element, r, 1, 2), 0);
+  Keep(element.text);
+  EXPECT_STREQ(element.text, "xy");
+  EXPECT_EQ(element.length, 2);
+  EXPECT_STREQ(element.name, "mine") << "the name is not touched";
+  EXPECT_EQ(StrArrayString(&element, r, 3, 1), 1);
+  EXPECT_EQ(TakeErrorText(), OwnError("StrArrayString", "Index out of range"));
+
+  StrStruct failed;
+  memset(&failed, 0x5A, sizeof failed);
+  EXPECT_EQ(Vantrel::StrArrayGet(&failed, Name("absent")), 1);
+  EXPECT_STREQ(failed.name, "NullStrArray") << "the template, with no rows and no columns";
+  EXPECT_EQ(failed.rows, 0);
+  EXPECT_EQ(failed.cols, 0);
+}
+
+TEST_F(EntryPointTest, TextGetsHandOverTheErrorTheOutputAndThePath) {
+  EXPECT_EQ(WorkspaceSet(9), 1);
+  int size = 0;
+  ErrorSize(&size);
+  StringStruct r{};
+  ASSERT_EQ(ErrorGet(&r), 0);
+  Keep(r.text);
+  EXPECT_EQ(r.length, size);
+  EXPECT_EQ(strlen(r.text), static_cast<size_t>(size));
+  EXPECT_EQ(std::string(r.text).rfind("Error:  called by ge_CheckWorkspaceID.", 0), 0u);
+  EXPECT_EQ(TakeErrorText(), "") << "emptied";
+
+  Run("print \"a\"; print \"b\";");
+  ASSERT_EQ(OutputGet(&r), 0);
+  Keep(r.text);
+  EXPECT_EQ(r.length, 6);
+  EXPECT_STREQ(r.text, "a\r\nb\r\n");
+
+  ASSERT_EQ(PathGet(&r), 0);
+  Keep(r.text);
+  EXPECT_EQ(r.length, 1024);
+}
+
+TEST_F(EntryPointTest, WorkspacesAreNamedAfterTheirNumber) {
+  ASSERT_EQ(Vantrel::WorkspaceCreate(7), 0);
+  std::lock_guard<std::mutex> lock(g_namesLock);
+  EXPECT_EQ(g_workspaceNames, (std::vector<std::string>{"Workspace#1", "Workspace#7"}));
+}
+
+TEST_F(EntryPointTest, KeysAreTheirFirstByteAsASignedCharacter) {
+  const struct {
+    const char *key;
+    int code;
+  } cases[] = {{"A", 65}, {"\xE9", -23}, {"zebra", 'z'}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(Vantrel::KeyPut(Name(c.key)), 0);
+    EXPECT_EQ(ge_HookInputChar(), c.code) << c.key;
+  }
+  ASSERT_EQ(Vantrel::KeyPut(Name("A"), 3), 0);
+  EXPECT_EQ(ge_HookInputChar(), 65);
+}
+
+TEST_F(EntryPointTest, ThreadSafeLooksAtTheLowEightBits) {
+  const struct {
+    int flag;
+    int passed;
+  } cases[] = {{256, 0}, {-1, 1}, {1, 1}, {0x1100, 0}, {0x1101, 1}, {0, 0}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(ThreadSafe(c.flag), 0);
+    EXPECT_EQ(int{ge::exec::g_exec.threadSafeFlag}, c.passed) << c.flag;
+  }
+}
+
+TEST_F(EntryPointTest, SignalEntryPointsSetReadAndClearTheFlag) {
+  int on = -1;
+  ASSERT_EQ(SignalClear(), 0);
+  ASSERT_EQ(SignalGet(&on), 0);
+  EXPECT_EQ(on, 0);
+  ASSERT_EQ(SignalSet(), 0);
+  ASSERT_EQ(SignalGet(&on), 0);
+  EXPECT_EQ(on, 1);
+  ASSERT_EQ(SignalClear(), 0);
+  ASSERT_EQ(SignalGet(&on), 0);
+  EXPECT_EQ(on, 0);
+}
+
+// Each forwarding entry point, by the effect its operation has.
+TEST_F(EntryPointTest, ForwardingEntryPointsReachTheirOperations) {
+  Run("g = 4; proc (1) = twice(a); retp(a * 2); endp;");
+  int type = -1;
+  EXPECT_EQ(SymType(Name("g"), &type), 0);
+  EXPECT_EQ(type, 6);
+  int rows, cols, size, attr;
+  EXPECT_EQ(SymInfo(Name("g"), &type, &rows, &cols, &size, &attr), 0);
+  EXPECT_EQ(rows * cols, 1);
+
+  // SymCopy to an argument, then the procedure, then ArgCopy back: g doubled.
+  EXPECT_EQ(Vantrel::SymCopy(1, 0, 1, Name("g")), 0);
+  EXPECT_EQ(Vantrel::ExecProc(Name("twice")), 0) << TakeErrorText();
+  EXPECT_EQ(ArgType(1, 1, &type), 0);
+  EXPECT_EQ(type, 6);
+  EXPECT_EQ(Vantrel::ArgCopy(1, Name("h"), 1, 1), 0);
+  double value = 0;
+  EXPECT_EQ(Vantrel::ValGet(&value, Name("h")), 0);
+  EXPECT_EQ(value, 8);
+
+  // Between workspaces: a copy into 2, moved back into 1 as m.
+  ASSERT_EQ(Vantrel::WorkspaceCreate(2), 0);
+  ASSERT_EQ(WorkspaceSet(1), 0);
+  EXPECT_EQ(Vantrel::SymCopy(2, Name("k"), 1, Name("g")), 0) << TakeErrorText();
+  EXPECT_EQ(Vantrel::SymMove(1, Name("m"), 2, Name("k")), 0) << TakeErrorText();
+  EXPECT_EQ(ge_GlobalExist("m", &type), 0);
+  EXPECT_EQ(type, 6);
+  EXPECT_EQ(SymClear(Name("m")), 0);
+  EXPECT_EQ(SymInfo(Name("m"), &type, &rows, &cols, &size, &attr), 0);
+  EXPECT_EQ(rows, 0) << "emptied";
+
+  double values[] = {1, 2, 3, 4};
+  Mat2DStruct m{};
+  m.rows = 2;
+  m.cols = 2;
+  m.data = values;
+  EXPECT_EQ(Vantrel::MatPut(m, Name("q")), 0);
+  EXPECT_EQ(SymInfo(Name("q"), &type, &rows, &cols, &size, &attr), 0);
+  EXPECT_EQ(rows * 10 + cols, 22);
+
+  EXPECT_EQ(OutputSet(Name("seen\n")), 0);
+  EXPECT_EQ(OutputSize(&size), 0);
+  EXPECT_EQ(size, 6);
+  EXPECT_EQ(OutputClear(), 0);
+  EXPECT_EQ(OutputSize(&size), 0);
+  EXPECT_EQ(size, 0);
+
+  EXPECT_EQ(ErrorMode(0), 0);
+  EXPECT_EQ(WorkspaceSet(64), 1);
+  EXPECT_EQ(ErrorClear(), 0);
+  EXPECT_EQ(ErrorSize(&size), 0);
+  EXPECT_EQ(size, 0);
+
+  char version[8] = {};
+  EXPECT_EQ(VantrelVsn(version, 5), 0);
+  EXPECT_STREQ(version, "5.1.5");
+  double missing = 0;
+  EXPECT_EQ(MissVal(&missing), 0);
+  int isMissing = 0;
+  EXPECT_EQ(MissType(missing, &isMissing), 0);
+  EXPECT_EQ(isMissing, 1);
+  int count = 0;
+  EXPECT_EQ(ProcessorInfo(&count), 0);
+  EXPECT_GE(count, 1);
+
+  EXPECT_EQ(ArgListCreate(5), 0);
+  EXPECT_EQ(ArgListSet(1), 0);
+  EXPECT_EQ(ArgListClear(5), 0);
+  EXPECT_EQ(ArgListSet(5), 1) << "cleared";
+  TakeErrorText();
+
+  EXPECT_EQ(Vantrel::ThreadBegin(), 0);
+  EXPECT_EQ(Vantrel::ExecProc(Name("twice"), 1, 1), 0);
+  EXPECT_EQ(ThreadEnd(), 0) << TakeErrorText();
+  int exists = -1, detached, finished;
+  EXPECT_EQ(ThreadInfo(1, &exists, &detached, &finished), 0);
+  EXPECT_EQ(ThreadCloseall(), 0);
+
+  EXPECT_EQ(Vantrel::WorkspaceClear(), 0);
+  EXPECT_EQ(WorkspaceSet(1), 1) << "workspace 1 is gone";
+}
+
+}  // namespace
