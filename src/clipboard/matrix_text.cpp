@@ -4,8 +4,11 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace ge::clipboard {
 
@@ -87,31 +90,88 @@ void AppendPrinted(TextSink &sink, const char *elementFormat, double value) {
   sink.Commit(static_cast<size_t>(needed));
 }
 
-// Writes one finite number as "%<width>.<precision>f" does, with its
-// separator, without printf: to_chars gives the same correctly rounded
-// digits, and the field is filled with blanks on the left.
-void AppendFixed(TextSink &sink, const PlainFixed &plain, double value, const char *separator,
-                 size_t separatorLength) {
-  char digits[kMaxFixedLength];
-  std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value,
-                                         std::chars_format::fixed, plain.precision);
-  size_t length = static_cast<size_t>(r.ptr - digits);
-  size_t width = static_cast<size_t>(plain.width);
-  size_t padding = length < width ? width - length : 0;
-  char *room = sink.Room(padding + length + separatorLength);
-  memset(room, ' ', padding);
-  memcpy(room + padding, digits, length);
-  memcpy(room + padding + length, separator, separatorLength);
-  sink.Commit(padding + length + separatorLength);
-}
+// Writes numbers as "%<width>.<precision>f" does, each with its separator.
+// Finite numbers go without printf: to_chars gives the same correctly
+// rounded digits, and the field is filled with blanks on the left. NaN and
+// infinities are spelled by snprintf, once for each bit pattern in a row
+// (a matrix of missing values holds one pattern).
+class FixedWriter {
+ public:
+  FixedWriter(const PlainFixed &plain, const char *format) : plain_(plain), format_(format) {}
 
-size_t ExpectedLength(int rows, int cols, size_t limit) {
-  // Close to the text of numbers that fill a 16-character field; the sink
-  // grows when they are wider, and never starts beyond what the limit allows.
-  constexpr size_t kStartCap = size_t{64} << 20;
-  double estimate = (17.0 * cols + 1.0) * rows + 2.0;
-  double cap = std::min(static_cast<double>(kStartCap), static_cast<double>(limit) + kElementRoom);
-  return static_cast<size_t>(std::min(estimate, cap));
+  void Append(TextSink &sink, double value, const char *separator, size_t separatorLength) {
+    const char *digits = digits_;
+    size_t length;
+    if (std::isfinite(value)) {
+      std::to_chars_result r = std::to_chars(digits_, digits_ + sizeof digits_, value,
+                                             std::chars_format::fixed, plain_.precision);
+      length = static_cast<size_t>(r.ptr - digits_);
+    } else {
+      digits = Special(value, &length);
+    }
+    size_t width = static_cast<size_t>(plain_.width);
+    size_t padding = length < width ? width - length : 0;
+    char *room = sink.Room(padding + length + separatorLength);
+    memset(room, ' ', padding);
+    memcpy(room + padding, digits, length);
+    memcpy(room + padding + length, separator, separatorLength);
+    sink.Commit(padding + length + separatorLength);
+  }
+
+  // At least the characters Append writes for a finite value, separator
+  // included: a sign, the integer digits that 2's exponent allows plus one
+  // for a carry of the rounding, the point and the decimals.
+  size_t Bound(double value) const {
+    size_t length = 2 + static_cast<size_t>(plain_.precision) + 2 + 2;
+    int exponent = 0;
+    if (std::isfinite(value) && std::fabs(value) >= 1.0) {
+      std::frexp(value, &exponent);
+      length += static_cast<size_t>(exponent) * 1234 / 4096 + 1;  // 1234 / 4096 > log10(2)
+    }
+    return std::max(length, static_cast<size_t>(plain_.width) + 2);
+  }
+
+ private:
+  // The printf spelling of a NaN or an infinity, padding included.
+  const char *Special(double value, size_t *length) {
+    std::uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    if (!specialValid_ || bits != specialBits_) {
+      int n = std::snprintf(special_, sizeof special_, format_, value);
+      specialLength_ = n > 0 ? std::min(static_cast<size_t>(n), sizeof special_ - 1) : 0;
+      specialBits_ = bits;
+      specialValid_ = true;
+    }
+    *length = specialLength_;
+    return special_;
+  }
+
+  PlainFixed plain_;
+  const char *format_;
+  char digits_[kMaxFixedLength];
+  bool specialValid_ = false;
+  std::uint64_t specialBits_ = 0;
+  char special_[kElementRoom];
+  size_t specialLength_ = 0;
+};
+
+// Room for the whole text, so that it is written without growing: the sum
+// of the bounds of the values for plain fixed formats, read only as far as
+// the writer would read them under `limit`; for other formats the text of
+// numbers that fill a 16-character field.
+size_t ExpectedLength(const double *data, size_t count, size_t cols, const FixedWriter *fixed,
+                      size_t limit) {
+  size_t bounded =
+      std::min(limit, std::numeric_limits<size_t>::max() - kElementRoom) + kElementRoom;
+  if (fixed == nullptr) {
+    constexpr size_t kStartCap = size_t{64} << 20;
+    double estimate = 17.0 * static_cast<double>(count) + static_cast<double>(count / cols) + 2;
+    return static_cast<size_t>(
+        std::min({estimate, static_cast<double>(kStartCap), static_cast<double>(bounded)}));
+  }
+  size_t total = 1;
+  for (size_t i = 0; i < count && total <= limit; ++i) total += fixed->Bound(data[i]);
+  return std::min(total, bounded);
 }
 
 }  // namespace
@@ -151,20 +211,23 @@ bool AppendMatrixText(std::string *text, const double *data, int rows, int cols,
   std::snprintf(withTab, sizeof withTab, "%s\t", format);
   std::snprintf(withLineEnd, sizeof withLineEnd, "%s\r\n", format);
   PlainFixed plain;
-  bool fast = ParsePlainFixed(format, &plain);
+  std::optional<FixedWriter> fixed;
+  if (ParsePlainFixed(format, &plain)) fixed.emplace(plain, format);
 
-  TextSink sink(text, ExpectedLength(rows, cols, limit));
-  const size_t start = sink.used();
   const size_t columns = static_cast<size_t>(cols);
+  const size_t count = columns <= std::numeric_limits<size_t>::max() / static_cast<size_t>(rows)
+                           ? static_cast<size_t>(rows) * columns
+                           : std::numeric_limits<size_t>::max();
+  TextSink sink(text, ExpectedLength(data, count, columns, fixed ? &*fixed : nullptr, limit));
+  const size_t start = sink.used();
   for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
     const double *row = data + r * columns;
     for (size_t c = 0; c < columns; ++c) {
       bool last = c + 1 == columns;
-      double value = row[c];
-      if (fast && std::isfinite(value)) {
-        AppendFixed(sink, plain, value, last ? "\r\n" : "\t", last ? 2 : 1);
+      if (fixed) {
+        fixed->Append(sink, row[c], last ? "\r\n" : "\t", last ? 2 : 1);
       } else {
-        AppendPrinted(sink, last ? withLineEnd : withTab, value);
+        AppendPrinted(sink, last ? withLineEnd : withTab, row[c]);
       }
       if (sink.used() - start > limit) return false;
     }

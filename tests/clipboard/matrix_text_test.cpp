@@ -86,6 +86,9 @@ TEST(MatrixText, EveryNumberHasThePrintfBytes) {
   for (double value : table) {
     EXPECT_EQ(Text({value}, 1, 1), Printed({value}, 1, 1, "%16.8f")) << value;
   }
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::vector<double> specials = {Missing(), -Missing(), infinity, Missing(), -infinity, 1};
+  EXPECT_EQ(Text(specials, 2, 3, "%9.2f"), Printed(specials, 2, 3, "%9.2f"));
 
   std::mt19937_64 random(20240611);
   std::uniform_real_distribution<double> mantissa(-10, 10);
