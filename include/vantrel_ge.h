@@ -416,6 +416,21 @@ GE_API(int) geclear(void);
  * is left alone. gecopy is the same operation. */
 GE_API(int) ge_Copy(const char *name);
 GE_API(int) gecopy(const char *name);
+/* Copies the clipboard's text with its terminator into buffer, of *size
+ * bytes (truncated toward zero); *size becomes the text's length (0.0 when
+ * there is no text) and *result 1.0, or 0.0 when there is no text, it is
+ * empty or it does not fit (buffer then untouched). Returns 0, or 1 after a
+ * report. */
+GE_API(int) paste_from_clipboard(double *result, char *buffer, double *size);
+/* Global name (a valid engine name of at most 255 characters) of the current
+ * workspace becomes the clipboard's text (at most 16383 characters): a
+ * matrix with one row a line when the text is a block of numbers with the
+ * same count on every line, else a string, unchanged. A block whose lines
+ * hold different counts is refused. Leaves "_zzc" (the line count) and "_zz"
+ * in the workspace, and its engine output initialized and on. gepaste is
+ * the same operation. */
+GE_API(int) ge_Paste(const char *name);
+GE_API(int) gepaste(const char *name);
 
 #ifdef __cplusplus
 }
