@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -130,8 +131,27 @@ std::string PasteText() {
   }
 }
 
+// The engine's output file goes to its temporary folder: one of our own.
+class PrivateTemp {
+ public:
+  PrivateTemp() {
+    if (mkdtemp(folder_) != nullptr) {
+      setenv("TMP", folder_, 1);
+      setenv("TMPDIR", folder_, 1);
+    }
+  }
+  ~PrivateTemp() {
+    remove((std::string(folder_) + "/geout.txt").c_str());
+    rmdir(folder_);
+  }
+
+ private:
+  char folder_[32] = "/tmp/vantrel_bench_XXXXXX";
+};
+
 void Paste_GePaste(benchmark::State &state) {
   const std::string text = PasteText();
+  PrivateTemp temp;
   if (text.size() != kPasteLength || ge_Output("initialize") != 0 ||
       !ge::platform::Current().SetClipboardText(text.c_str(), "GAUSS")) {
     state.SkipWithError("no clipboard or engine output");

@@ -131,7 +131,9 @@ int Paste(const char *name) {
 }  // namespace
 
 GE_API(int) paste_from_clipboard(double *result, char *buffer, double *size) {
-  return ge::clipboard::Guarded(kCaller, [&] { return ReadClipboard(result, buffer, size); });
+  int status = ge::clipboard::Guarded(kCaller, [&] { return ReadClipboard(result, buffer, size); });
+  if (status != 0) Store(result, 0.0);  // also when the text could not be held
+  return status;
 }
 
 GE_API(int) ge_Paste(const char *name) {

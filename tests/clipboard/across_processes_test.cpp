@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard/private_temp.h"
 #include "platform.h"
 #include "support/bridge_test.h"
 #include "support/programs.h"
@@ -24,9 +25,13 @@ int Peer(const std::string &request) {
 class AcrossProcesses : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(temp_.created());
     ge_ErrorMode(0);
     ASSERT_EQ(ge_CreateWorkspace(1, "Workspace#1"), 0);
   }
+  void TearDown() override { ge_ClearWorkspace(1); }  // closes the engine output file
+
+  vt::PrivateTemp temp_;  // where pastes set up the engine output
 };
 
 TEST_F(AcrossProcesses, AMatrixCopiedInOneIsPastedInTheOther) {

@@ -1,24 +1,18 @@
 // Pasting the clipboard into the engine: what the target becomes, the
 // statements the engine is given, and every refusal.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "clipboard/clipboard_fixture.h"
+#include "clipboard/private_temp.h"
 #include "core_state.h"
 #include "support/engine_fake.h"
-#include "support/environment.h"
-
-#if defined(_WIN32)
-#include <direct.h>
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -33,16 +27,7 @@ class PasteTest : public vt::ClipboardTest {
  protected:
   void SetUp() override {
     vt::ClipboardTest::SetUp();
-    // The engine's output file goes to its temporary folder: one of our own.
-#if defined(_WIN32)
-    temp_ = testing::TempDir() + "vantrel_paste_" + std::to_string(_getpid());
-    ASSERT_EQ(_mkdir(temp_.c_str()), 0);
-#else
-    temp_ = testing::TempDir() + "vantrel_paste_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(temp_.c_str(), 0700), 0);
-#endif
-    vt::SetEnvironment("TMP", temp_.c_str());
-    vt::SetEnvironment("TMPDIR", temp_.c_str());
+    ASSERT_TRUE(temp_.created());
     g_statements.clear();
     g_rejectNumbers = false;
     engine.overrides.GAUSS_CompileString = [](GAUSS_Workspace *workspace, const char *text, int f1,
@@ -55,10 +40,7 @@ class PasteTest : public vt::ClipboardTest {
       return vt::EngineFake::Current().real().GAUSS_CompileString(workspace, text, f1, f2);
     };
   }
-  void TearDown() override {
-    std::remove((temp_ + "/geout.txt").c_str());
-    std::remove(temp_.c_str());
-  }
+  void TearDown() override { ge_ClearWorkspace(1); }  // closes the engine output file
 
   static std::vector<std::string> Statements() {
     std::lock_guard<std::mutex> lock(g_statementsLock);
@@ -97,8 +79,8 @@ class PasteTest : public vt::ClipboardTest {
     return true;
   }
 
+  vt::PrivateTemp temp_;
   vt::EngineFake engine;
-  std::string temp_;
 };
 
 TEST_F(PasteTest, ABlockOfNumbersBecomesAMatrixWithOneRowALine) {
