@@ -64,7 +64,7 @@ const std::vector<double> &MixedMatrix() {
   return values;
 }
 
-std::string ToCharsText() {
+std::string TextFormText() {
   std::string text;
   ge::clipboard::AppendMatrixText(&text, MixedMatrix().data(), kSide, kSide, "%16.8f",
                                   text.max_size());
@@ -86,14 +86,14 @@ std::string SnprintfText() {
   return text;
 }
 
-void MatrixText_ToChars(benchmark::State &state) {
-  if (ToCharsText() != SnprintfText()) {
+void MatrixText_TextForm(benchmark::State &state) {
+  if (TextFormText() != SnprintfText()) {
     state.SkipWithError("the text differs from snprintf's");
     return;
   }
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string text = ToCharsText();
+    std::string text = TextFormText();
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -190,7 +190,7 @@ void Paste_Strtod(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(MatrixText_ToChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(MatrixText_TextForm)->Unit(benchmark::kMillisecond);
 BENCHMARK(MatrixText_Snprintf)->Unit(benchmark::kMillisecond);
 BENCHMARK(Paste_GePaste)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Paste_Strtod)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 
+#include "short_fixed.h"
+
 namespace ge::clipboard {
 
 namespace {
@@ -91,10 +93,11 @@ void AppendPrinted(TextSink &sink, const char *elementFormat, double value) {
 }
 
 // Writes numbers as "%<width>.<precision>f" does, each with its separator.
-// Finite numbers go without printf: to_chars gives the same correctly
-// rounded digits, and the field is filled with blanks on the left. NaN and
-// infinities are spelled by snprintf, once for each bit pattern in a row
-// (a matrix of missing values holds one pattern).
+// Finite numbers go without printf, with the same correctly rounded digits:
+// ShortFixed's integer arithmetic for the usual sizes, to_chars for the
+// rest; the field is filled with blanks on the left. NaN and infinities are
+// spelled by snprintf, once for each bit pattern in a row (a matrix of
+// missing values holds one pattern).
 class FixedWriter {
  public:
   FixedWriter(const PlainFixed &plain, const char *format) : plain_(plain), format_(format) {}
@@ -102,7 +105,9 @@ class FixedWriter {
   void Append(TextSink &sink, double value, const char *separator, size_t separatorLength) {
     const char *digits = digits_;
     size_t length;
-    if (std::isfinite(value)) {
+    if ((length = ShortFixed(value, plain_.precision, digits_)) != 0) {
+      // the usual sizes: integer arithmetic
+    } else if (std::isfinite(value)) {
       std::to_chars_result r = std::to_chars(digits_, digits_ + sizeof digits_, value,
                                              std::chars_format::fixed, plain_.precision);
       length = static_cast<size_t>(r.ptr - digits_);

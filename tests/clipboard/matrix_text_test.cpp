@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "short_fixed.h"
+
 namespace {
 
 using ge::clipboard::AppendMatrixText;
@@ -90,6 +92,17 @@ TEST(MatrixText, EveryNumberHasThePrintfBytes) {
   const std::vector<double> specials = {Missing(), -Missing(), infinity, Missing(), -infinity, 1};
   EXPECT_EQ(Text(specials, 2, 3, "%9.2f"), Printed(specials, 2, 3, "%9.2f"));
 
+  // Exact halfway cases of the last decimal, which printf rounds to even:
+  // an odd number of 512ths for 8 decimals (1/512 is 0.001953125), of
+  // 128ths for 6.
+  std::vector<double> eighths, sixths;
+  for (int j = -3000; j < 3000; ++j) {
+    eighths.push_back(j / 512.0 + 1000 * (j % 7));
+    sixths.push_back(j / 128.0);
+  }
+  EXPECT_EQ(Text(eighths, 100, 60), Printed(eighths, 100, 60, "%16.8f"));
+  EXPECT_EQ(Text(sixths, 100, 60, "%.6f"), Printed(sixths, 100, 60, "%.6f"));
+
   std::mt19937_64 random(20240611);
   std::uniform_real_distribution<double> mantissa(-10, 10);
   std::uniform_int_distribution<int> exponent(-14, 17);
@@ -98,6 +111,41 @@ TEST(MatrixText, EveryNumberHasThePrintfBytes) {
   EXPECT_EQ(Text(values, 400, 50), Printed(values, 400, 50, "%16.8f"));
   EXPECT_EQ(Text(values, 100, 200, "%.3f"), Printed(values, 100, 200, "%.3f"));
   EXPECT_EQ(Text(values, 100, 200, "%9f"), Printed(values, 100, 200, "%9f"));
+}
+
+// The integer path on its own: every precision it takes, values from
+// subnormal to the edge of its range, and the values it leaves to others.
+TEST(MatrixText, ShortFixedDigitsAreThoseOfPrintfWhereItAnswers) {
+  using ge::clipboard::ShortFixed;
+  std::mt19937_64 random(5);
+  std::uniform_int_distribution<int> exponent(-1074, 60);
+  std::uniform_real_distribution<double> mantissa(1, 2);
+  int answered = 0;
+  for (int i = 0; i < 200000; ++i) {
+    double value = std::ldexp(mantissa(random), exponent(random)) * (i % 2 ? -1 : 1);
+    if (i % 5 == 0) value = std::ldexp(std::round(std::ldexp(value, 20)), -20);  // ties
+    int precision = i % (ge::clipboard::kMaxShortFixedPrecision + 1);
+    char digits[ge::clipboard::kShortFixedRoom];
+    size_t length = ShortFixed(value, precision, digits);
+    if (length == 0) {
+      EXPECT_TRUE(std::fabs(value) >= 0x1p52 ||
+                  std::fabs(value) * std::pow(10.0, precision) >= 9.2e18 * 0.999)
+          << value;
+      continue;
+    }
+    ++answered;
+    char printed[400];
+    snprintf(printed, sizeof printed, "%.*f", precision, value);
+    ASSERT_EQ(std::string(digits, length), printed) << precision << " " << value;
+  }
+  EXPECT_GT(answered, 100000);
+  char digits[ge::clipboard::kShortFixedRoom];
+  EXPECT_EQ(ShortFixed(4503599627370496.0, 0, digits), 0u) << "2^52 has no fraction bits";
+  EXPECT_EQ(ShortFixed(Missing(), 8, digits), 0u);
+  EXPECT_EQ(ShortFixed(std::numeric_limits<double>::infinity(), 8, digits), 0u);
+  EXPECT_EQ(ShortFixed(1.0, 10, digits), 0u);
+  ASSERT_EQ(ShortFixed(-0.0, 2, digits), 5u);
+  EXPECT_EQ(std::string(digits, 5), "-0.00");
 }
 
 TEST(MatrixText, OtherFormatsAreThoseOfPrintf) {
