@@ -127,7 +127,7 @@ GE_API(int) ge_ErrorClear(void);
  * error text. */
 GE_API(int) ge_ErrorMode(int mode);
 /* Copies the error text with its terminator into buffer (ge_ErrorSize + 1
- * bytes), then empties it. */
+ * bytes; 2048 bytes always suffice), then empties it. */
 GE_API(int) ge_ErrorGet(char *buffer);
 /* ge_ErrorGet into bufferSize bytes. *neededSize receives the size of the
  * text with its terminator; an empty text succeeds whatever bufferSize is.
