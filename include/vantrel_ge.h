@@ -108,9 +108,11 @@ GE_API(int) ge_MissType(double value, int *isMissing);
  * for the record forms) take the size of the host's memory, read dimensions
  * and values from one engine copy, and refuse what does not fit with the
  * own error "Buffer too small: <n> <unit> needed, <m> given", status 1.
- * A refused get leaves the global as it was, the argument in its list and
- * the get cursor where it was before the call; the needed sizes are stored
- * even then, so the same call with larger memory reads the same thing.
+ * A get refused for want of room leaves the global as it was, the argument
+ * in its list and the get cursor where it was before the call, and still
+ * stores the sizes needed, so the same call with larger memory reads the
+ * same thing; an invalid index or type moves the cursor as the plain forms
+ * do.
  * Memory sizes are in bytes for texts, in values for doubles, in entries
  * for pointer tables; a null memory counts as size 0.
  *
