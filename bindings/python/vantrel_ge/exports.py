@@ -9,7 +9,7 @@ is a pointer type, given a ctypes array or a NumPy array's data.
 
 from ctypes import POINTER, c_char, c_char_p, c_double, c_int, c_void_p
 
-from .records import StrStruct
+from .records import Mat2DStruct, StrStruct, StringStruct
 
 INT = c_int
 DOUBLE = c_double
@@ -20,6 +20,7 @@ DOUBLES = POINTER(c_double)
 TEXT_TABLE = POINTER(c_char_p)
 INT_TABLE = POINTER(c_int)
 STR_RECORD = POINTER(StrStruct)
+STRING_RECORD = POINTER(StringStruct)
 
 # name: (result type, [parameter types])
 EXPORTS = {
@@ -103,6 +104,55 @@ EXPORTS = {
     "ge_GlobalToArg": (INT, [INT, INT, INT, TEXT, INT]),
     "ge_ArgToArg": (INT, [INT, INT, INT, INT, INT]),
     "ge_ArgToGlobal": (INT, [INT, TEXT, INT, INT, INT]),
+    # Signal flag
+    "ge_SignalSet": (INT, [DOUBLES]),
+    "ge_SignalGet": (INT, [DOUBLES]),
+    "ge_SignalClear": (INT, [DOUBLES]),
+    # Display and the engine's output file; helpers engine code calls
+    "ge_Display": (INT, []),
+    "ge_BufferShow": (INT, [TEXT]),
+    "ge_Output": (INT, [TEXT]),
+    "play_sound": (INT, [DOUBLES, TEXT]),
+    "show_window": (INT, [DOUBLES, TEXT, DOUBLES]),
+    # Record entry points (the overloads of class Vantrel are C++ members,
+    # bound by their decorated names where a host needs them)
+    "ArgInfo": (INT, [INT, INT, INT_OUT, INT_OUT, INT_OUT, INT_OUT, INT_OUT]),
+    "ArgType": (INT, [INT, INT, INT_OUT]),
+    "ArgListCreate": (INT, [INT]),
+    "ArgListClear": (INT, [INT]),
+    "ArgListSet": (INT, [INT]),
+    "SymInfo": (INT, [TEXT, INT_OUT, INT_OUT, INT_OUT, INT_OUT, INT_OUT]),
+    "SymType": (INT, [TEXT, INT_OUT]),
+    "SymClear": (INT, [TEXT]),
+    "ExecCode": (INT, [TEXT]),
+    "ThreadEnd": (INT, []),
+    "ThreadClose": (INT, [INT]),
+    "ThreadCloseall": (INT, []),
+    "ThreadDetach": (INT, [INT]),
+    "ThreadInfo": (INT, [INT, INT_OUT, INT_OUT, INT_OUT]),
+    "ThreadSafe": (INT, [INT]),
+    "ThreadType": (INT, [INT]),
+    "WorkspaceSet": (INT, [INT]),
+    "ErrorClear": (INT, []),
+    "ErrorMode": (INT, [INT]),
+    "ErrorSize": (INT, [INT_OUT]),
+    "OutputClear": (INT, []),
+    "OutputSize": (INT, [INT_OUT]),
+    "OutputSet": (INT, [TEXT]),
+    "PathSet": (INT, [TEXT]),
+    "ProcessorInfo": (INT, [INT_OUT]),
+    "MissVal": (INT, [DOUBLES]),
+    "MissType": (INT, [DOUBLE, INT_OUT]),
+    "VantrelVsn": (INT, [BUFFER, INT]),
+    "MatVal": (INT, [DOUBLES, Mat2DStruct, INT, INT]),
+    "StrArrayString": (INT, [STRING_RECORD, StrStruct, INT, INT]),
+    "ErrorGet": (INT, [STRING_RECORD]),
+    "OutputGet": (INT, [STRING_RECORD]),
+    "PathGet": (INT, [STRING_RECORD]),
+    "SignalGet": (INT, [INT_OUT]),
+    "SignalSet": (INT, []),
+    "SignalClear": (INT, []),
+    "RecordFree": (INT, [c_void_p]),
 }
 
 
