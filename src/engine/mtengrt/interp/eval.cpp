@@ -39,8 +39,9 @@ thread_local std::string t_printed;
 void Emit(std::string &text, Workspace &workspace) {
   if (text.empty()) return;
   t_printed.swap(text);
-  workspace.output().Append(t_printed.data(), t_printed.size());
+  // The hook first: a failing output file must not lose the text.
   WriteOutput(t_printed.c_str());
+  workspace.output().Append(t_printed.data(), t_printed.size());
 }
 
 class Exec {
