@@ -1,0 +1,148 @@
+#include "engine_loader.h"
+
+#include <stdio.h>
+
+#include <type_traits>
+#include <vector>
+
+#include "errors.h"
+#include "locks.h"
+
+namespace ge::engine {
+
+namespace {
+
+// What a failing engine function of result type R gives.
+template <typename R>
+R Refused() {
+  if constexpr (std::is_void_v<R>) {
+    return;
+  } else if constexpr (std::is_pointer_v<R>) {
+    return nullptr;
+  } else {
+    return kEngineMissingError;
+  }
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define GE_STAND_IN_(ret, name, params, args) \
+  ret StandIn_##name params { return Refused<ret>(); }
+GE_ENGINE_FUNCTIONS(GE_STAND_IN_)
+#undef GE_STAND_IN_
+#pragma GCC diagnostic pop
+
+// The three whose failure is more than a result: no symbol has a type, and
+// the buffers the caller hands over hold a text.
+int MissingSymbolType(GAUSS_Workspace *, const char *) { return GAUSS_TYPE_NONE; }
+
+int MissingHome(char *buffer) {
+  if (buffer != nullptr) buffer[0] = '\0';
+  return kEngineMissingError;
+}
+
+char *MissingErrorText(char *buffer, int) {
+  if (buffer == nullptr) return nullptr;
+  snprintf(buffer, GAUSS_ERROR_TEXT_SIZE, "The engine library %s is missing or incomplete",
+           kEngineFileName);
+  return buffer;
+}
+
+constexpr Api MissingEngineTable() {
+#define GE_STAND_IN_ADDRESS_(ret, name, params, args) &StandIn_##name,
+  Api api = {GE_ENGINE_FUNCTIONS(GE_STAND_IN_ADDRESS_)};
+#undef GE_STAND_IN_ADDRESS_
+  api.GAUSS_GetSymbolType = &MissingSymbolType;
+  api.GAUSS_GetHome = &MissingHome;
+  api.GAUSS_ErrorText = &MissingErrorText;
+  return api;
+}
+
+constexpr Api kMissingEngine = MissingEngineTable();
+
+// The missing functions' names, the first few of them if there are many.
+std::string NameList(const std::vector<const char *> &names) {
+  constexpr size_t kShown = 6;
+  std::string list;
+  for (size_t i = 0; i < names.size() && i < kShown; ++i) {
+    if (i != 0) list += ", ";
+    list += names[i];
+  }
+  if (names.size() > kShown) list += " and " + std::to_string(names.size() - kShown) + " more";
+  return list;
+}
+
+}  // namespace
+
+const Api &MissingEngine() { return kMissingEngine; }
+
+EngineLoader::EngineLoader(std::string path) : path_(std::move(path)) {}
+
+EngineLoader::~EngineLoader() { CloseLibrary(library_); }
+
+const Api &EngineLoader::Functions() {
+  if (const Api *loaded = loaded_.load(std::memory_order_acquire)) return *loaded;
+  bool loadedHere = false;
+  {
+    // Cancellation stays off while the lock is held: the first engine call
+    // may come from an execution thread.
+    core::NoCancelLock lock(lock_);
+    if (loaded_.load(std::memory_order_relaxed) == nullptr) {
+      Load();
+      loadedHere = true;
+      loaded_.store(problem_.empty() ? &functions_ : &kMissingEngine, std::memory_order_release);
+    }
+  }
+  // Reported outside the lock: a message box waits for its user, and other
+  // threads need not wait with it.
+  if (loadedHere && !problem_.empty()) ge_ReportError(0, kLoadCaller, problem_.c_str());
+  return *loaded_.load(std::memory_order_acquire);
+}
+
+void EngineLoader::Load() {
+  std::string path = path_, reason;
+  if (path.empty() && !EnginePathBesideBridge(&path, &reason)) {
+    problem_ =
+        "The engine library " + std::string(kEngineFileName) + " cannot be looked for: " + reason;
+    return;
+  }
+  library_ = OpenLibrary(path, &reason);
+  if (library_ == nullptr) {
+    problem_ = "Cannot load the engine library " + path + ": " + reason;
+    return;
+  }
+  std::vector<const char *> missing;
+#define GE_RESOLVE_(ret, name, params, args)                                        \
+  functions_.name = reinterpret_cast<ret(*) params>(FindFunction(library_, #name)); \
+  if (functions_.name == nullptr) missing.push_back(#name);
+  GE_ENGINE_FUNCTIONS(GE_RESOLVE_)
+#undef GE_RESOLVE_
+  if (!missing.empty()) {
+    // An incomplete engine is not used at all: half an engine would fail in
+    // ways no caller expects.
+    problem_ = "The engine library " + path + " lacks " + NameList(missing);
+    CloseLibrary(library_);
+    library_ = nullptr;
+    functions_ = Api{};
+  }
+}
+
+void EngineLoader::ShutdownIfPresent() {
+  if (const Api *loaded = loaded_.load(std::memory_order_acquire)) {
+    loaded->GAUSS_Shutdown();
+    return;
+  }
+  std::string path = path_, problem;
+  if (path.empty() && !EnginePathBesideBridge(&path, &problem)) return;
+  using Shutdown = void (*)(void);
+  if (auto shutdown = reinterpret_cast<Shutdown>(FindFunctionIfLoaded(path, "GAUSS_Shutdown"))) {
+    shutdown();
+  }
+}
+
+EngineLoader &EngineBesideBridge() {
+  static EngineLoader *const loader = new EngineLoader;
+  return *loader;
+}
+
+}  // namespace ge::engine
