@@ -76,9 +76,10 @@ std::string NameList(const std::vector<const char *> &names) {
 
 const Api &MissingEngine() { return kMissingEngine; }
 
-EngineLoader::EngineLoader(std::string path) : path_(std::move(path)) {}
+EngineLoader::EngineLoader(const char *path) : path_(path) {}
 
-EngineLoader::~EngineLoader() { CloseLibrary(library_); }
+static_assert(std::is_trivially_destructible_v<EngineLoader>,
+              "the unload step may use a loader after the static objects are destroyed");
 
 const Api &EngineLoader::Functions() {
   if (const Api *loaded = loaded_.load(std::memory_order_acquire)) return *loaded;
@@ -90,41 +91,40 @@ const Api &EngineLoader::Functions() {
     if (loaded_.load(std::memory_order_relaxed) == nullptr) {
       Load();
       loadedHere = true;
-      loaded_.store(problem_.empty() ? &functions_ : &kMissingEngine, std::memory_order_release);
+      loaded_.store(problem_[0] == '\0' ? &functions_ : &kMissingEngine, std::memory_order_release);
     }
   }
   // Reported outside the lock: a message box waits for its user, and other
   // threads need not wait with it.
-  if (loadedHere && !problem_.empty()) ge_ReportError(0, kLoadCaller, problem_.c_str());
+  if (loadedHere && problem_[0] != '\0') ge_ReportError(0, kLoadCaller, problem_);
   return *loaded_.load(std::memory_order_acquire);
 }
 
 void EngineLoader::Load() {
-  std::string path = path_, reason;
-  if (path.empty() && !EnginePathBesideBridge(&path, &reason)) {
-    problem_ =
-        "The engine library " + std::string(kEngineFileName) + " cannot be looked for: " + reason;
-    return;
+  std::string problem = TryLoad();
+  snprintf(problem_, sizeof problem_, "%s", problem.c_str());
+}
+
+std::string EngineLoader::TryLoad() {
+  std::string path = path_ != nullptr ? path_ : "", reason;
+  if (path_ == nullptr && !EnginePathBesideBridge(&path, &reason)) {
+    return "The engine library " + std::string(kEngineFileName) +
+           " cannot be looked for: " + reason;
   }
-  library_ = OpenLibrary(path, &reason);
-  if (library_ == nullptr) {
-    problem_ = "Cannot load the engine library " + path + ": " + reason;
-    return;
-  }
+  LibraryHandle library = OpenLibrary(path, &reason);
+  if (library == nullptr) return "Cannot load the engine library " + path + ": " + reason;
   std::vector<const char *> missing;
-#define GE_RESOLVE_(ret, name, params, args)                                        \
-  functions_.name = reinterpret_cast<ret(*) params>(FindFunction(library_, #name)); \
+#define GE_RESOLVE_(ret, name, params, args)                                       \
+  functions_.name = reinterpret_cast<ret(*) params>(FindFunction(library, #name)); \
   if (functions_.name == nullptr) missing.push_back(#name);
   GE_ENGINE_FUNCTIONS(GE_RESOLVE_)
 #undef GE_RESOLVE_
-  if (!missing.empty()) {
-    // An incomplete engine is not used at all: half an engine would fail in
-    // ways no caller expects.
-    problem_ = "The engine library " + path + " lacks " + NameList(missing);
-    CloseLibrary(library_);
-    library_ = nullptr;
-    functions_ = Api{};
-  }
+  if (missing.empty()) return "";
+  // An incomplete engine is not used at all: half an engine would fail in
+  // ways no caller expects.
+  CloseLibrary(library);
+  functions_ = Api{};
+  return "The engine library " + path + " lacks " + NameList(missing);
 }
 
 void EngineLoader::ShutdownIfPresent() {
@@ -132,8 +132,8 @@ void EngineLoader::ShutdownIfPresent() {
     loaded->GAUSS_Shutdown();
     return;
   }
-  std::string path = path_, problem;
-  if (path.empty() && !EnginePathBesideBridge(&path, &problem)) return;
+  std::string path = path_ != nullptr ? path_ : "", problem;
+  if (path_ == nullptr && !EnginePathBesideBridge(&path, &problem)) return;
   using Shutdown = void (*)(void);
   if (auto shutdown = reinterpret_cast<Shutdown>(FindFunctionIfLoaded(path, "GAUSS_Shutdown"))) {
     shutdown();
@@ -141,8 +141,8 @@ void EngineLoader::ShutdownIfPresent() {
 }
 
 EngineLoader &EngineBesideBridge() {
-  static EngineLoader *const loader = new EngineLoader;
-  return *loader;
+  static EngineLoader loader;  // trivially destructible: never destroyed
+  return loader;
 }
 
 }  // namespace ge::engine

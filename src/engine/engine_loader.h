@@ -16,6 +16,7 @@
 #define VANTREL_ENGINE_ENGINE_LOADER_H
 
 #include <pthread.h>
+#include <stddef.h>
 
 #include <atomic>
 #include <string>
@@ -36,13 +37,18 @@ inline constexpr char kLoadCaller[] = "ge_LoadEngine";
 // The functions of an engine that could not be loaded: each fails at once.
 const Api &MissingEngine();
 
+// A loaded engine library stays loaded until the process ends, also when
+// the bridge is unloaded: the bridge's unload step has stopped the engine,
+// and a library must not be unloaded from another library's unload step on
+// Windows. The loader has no destructor for the same reason, so that it
+// serves the unload step whenever that runs, even after the static objects
+// of the bridge are gone at process exit.
 class EngineLoader {
  public:
-  // Loads the library at the full path `path`; an empty path stands for
-  // the engine library in the folder of the module that holds the bridge.
-  explicit EngineLoader(std::string path = {});
-  // Closes the library it loaded.
-  ~EngineLoader();
+  // Loads the library at the full path `path`; null stands for the engine
+  // library in the folder of the module that holds the bridge.
+  // REQUIRES: `path` outlives the loader.
+  explicit EngineLoader(const char *path = nullptr);
   EngineLoader(const EngineLoader &) = delete;
   EngineLoader &operator=(const EngineLoader &) = delete;
 
@@ -61,13 +67,18 @@ class EngineLoader {
   void ShutdownIfPresent();
 
  private:
-  // Opens the library and resolves every function; on failure leaves
-  // problem_ describing it. REQUIRES: lock_ held, nothing loaded yet.
+  // Opens the library and resolves every function into functions_; on
+  // failure leaves problem_ describing it. REQUIRES: lock_ held, nothing
+  // loaded yet.
   void Load();
+  // Load's work: "" on success, else what is missing.
+  std::string TryLoad();
 
-  const std::string path_;  // as given: empty for the engine beside the bridge
-  std::string problem_;     // empty unless the load failed; set before loaded_
-  LibraryHandle library_ = nullptr;
+  // The longest report of a failed load; longer ones are cut.
+  static constexpr size_t kProblemSize = 2048;
+
+  const char *const path_;           // as given: null for the engine beside the bridge
+  char problem_[kProblemSize] = {};  // empty unless the load failed; set before loaded_
   Api functions_{};
   // Null until the load was tried, then functions_ or MissingEngine().
   // Written once under lock_, read without it.
@@ -76,8 +87,7 @@ class EngineLoader {
 };
 
 // The loader of the engine beside the bridge, which the table g_api starts
-// with. Never destroyed: the unload step may use it after static objects are
-// gone.
+// with.
 EngineLoader &EngineBesideBridge();
 
 }  // namespace ge::engine

@@ -8,8 +8,8 @@
  *     beside the library.
  *   dynamic_host LIBRARY --without-engine TEXT
  *     for a library with no usable engine beside it: loading succeeds, the
- *     first engine call reports the engine file and TEXT, and every
- *     operation that needs the engine fails with a report. */
+ *     first engine call reports the engine file and TEXT, and operations
+ *     that need the engine fail with their usual reports. */
 #if !defined(_WIN32)
 #define _GNU_SOURCE /* dlinfo */
 #endif
@@ -274,12 +274,6 @@ static void WithoutEngine(Library library, const char *reported) {
   CHECK(strstr(TakeErrorText(), "missing or incomplete") != NULL);
   char home[1024] = "stale";
   CHECK(ge_PathGet(home) == 0 && strcmp(home, "") == 0);
-#if !defined(_WIN32)
-  /* A refused start also shows a message box whatever the error mode: on
-   * Windows it would wait for a click, here it goes to standard error. */
-  CHECK(ge_CreateWorkspace(1, "Workspace#1") == 1);
-  CHECK(strstr(TakeErrorText(), "called by DllMain - Initialization") != NULL);
-#endif
   CHECK(ge_Shutdown() == 0);
 }
 

@@ -88,7 +88,7 @@ std::vector<FailedLoad> FailedLoads() {
 TEST_F(EngineLoaderTest, AFailedLoadIsReportedOnceAndEveryCallFails) {
   for (const FailedLoad &load : FailedLoads()) {
     SCOPED_TRACE(load.what);
-    EngineLoader loader(load.path);
+    EngineLoader loader(load.path.c_str());
     const ge::engine::Api &engine = loader.Functions();
     EXPECT_EQ(&engine, &MissingEngine());
     std::string report = vt::TakeErrorText();
@@ -130,7 +130,7 @@ TEST_F(EngineLoaderTest, ThreadsCallingFirstTogetherShareOneLoad) {
   for (const std::string &path :
        {std::string(VANTREL_ENGINE_FILE), std::string(VANTREL_INCOMPLETE_ENGINE_FILE)}) {
     SCOPED_TRACE(path);
-    EngineLoader loader(path);
+    EngineLoader loader(path.c_str());
     constexpr int kThreads = 8;
     std::atomic<int> waiting{kThreads};
     std::vector<const ge::engine::Api *> seen(kThreads, nullptr);
