@@ -196,6 +196,15 @@ static void Workflow(Library library) {
   CHECK(ge_OutputBufferGet(output, (int)sizeof output, &needed) == 0);
   CHECK(strcmp(output, "      6.00000000\r\n    208.00000000\r\n") == 0);
 
+  /* Engine code finds the bridge it runs in by its name alone, wherever the
+   * bridge came from, and calls one of its exports (ge_MissVal has the
+   * foreign-call form: one pointer to a double). */
+  char foreign[] = "dlibrary vantrel_ge; r = 0; dllcall ge_MissVal(r);";
+  double r = 0;
+  int isMissing = 0;
+  CHECK(ge_Exec(foreign, 0, 0, 1) == 0);
+  CHECK(ge_MatGet("r", &r) == 0 && ge_MissType(r, &isMissing) == 0 && isMissing == 1);
+
   /* A procedure call with the input list filled above. */
   char definition[] = "proc (1) = twice(a); retp(2 * a); endp;";
   char procedure[] = "twice";
@@ -283,9 +292,20 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: dynamic_host LIBRARY [--without-engine TEXT]\n");
     return 2;
   }
+  /* Loading and unloading the library load no engine: that waits for the
+   * first engine call, and stopping the engine at unload needs none. */
   Library library = Open(argv[1]);
   if (library == NULL) {
     fprintf(stderr, "cannot load %s\n", argv[1]);
+    return 1;
+  }
+  CHECK(LoadedEngine() == NULL);
+  Close(library);
+  CHECK(LoadedEngine() == NULL);
+
+  library = Open(argv[1]);
+  if (library == NULL) {
+    fprintf(stderr, "cannot load %s again\n", argv[1]);
     return 1;
   }
   BindAll(library);
