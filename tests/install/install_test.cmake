@@ -1,10 +1,12 @@
 # Installs the built project into a temporary prefix, moves the prefix
 # elsewhere (nothing may depend on where it was installed), and builds and
 # runs hosts against it: one through find_package(VantrelGE), one through
-# pkg-config, and the installed command-line host.
+# pkg-config, one that loads the installed bridge by its full path at run
+# time, and the installed command-line host.
 #   cmake -DBUILD_DIR=<build tree> -DWORK=<scratch folder> -DCONSUMER=<consumer sources>
 #         -DLIBDIR=<CMAKE_INSTALL_LIBDIR> -DBINDIR=<CMAKE_INSTALL_BINDIR>
-#         -DGENERATOR=<generator> -DC_COMPILER=<cc> [-DSANITIZERS=<list>]
+#         -DGENERATOR=<generator> -DC_COMPILER=<cc> -DDYNAMIC_HOST=<dynamic_host>
+#         [-DSANITIZERS=<list>]
 #         -P install_test.cmake
 
 function(run)
@@ -52,6 +54,9 @@ run(COMMAND ${C_COMPILER} ${sanitizer_flags} ${CONSUMER}/installed_host.c ${pkg_
             -Wl,-rpath,${libdir} -o ${WORK}/pkg_config_host)
 run(COMMAND ${WORK}/pkg_config_host ${libdir} WORKING_DIRECTORY ${WORK}/elsewhere)
 
+# A host that loads the installed bridge at run time by its full path.
+run(COMMAND ${DYNAMIC_HOST} ${libdir}/libvantrel_ge.so WORKING_DIRECTORY ${WORK}/elsewhere)
+
 # The installed command-line host finds the bridge from its own folder.
 file(WRITE ${WORK}/sum.gss "print 2+3;\n")
 run(COMMAND ${prefix}/${BINDIR}/vantrel ${WORK}/sum.gss WORKING_DIRECTORY ${WORK}/elsewhere
@@ -59,4 +64,4 @@ run(COMMAND ${prefix}/${BINDIR}/vantrel ${WORK}/sum.gss WORKING_DIRECTORY ${WORK
 if(NOT cli_output MATCHES "^ *5\\.00000000")
   message(FATAL_ERROR "vantrel ${WORK}/sum.gss printed \"${cli_output}\"")
 endif()
-message(STATUS "installed into ${prefix}: both hosts and the command-line host ran")
+message(STATUS "installed into ${prefix}: every host and the command-line host ran")
