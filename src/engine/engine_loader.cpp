@@ -101,8 +101,16 @@ const Api &EngineLoader::Functions() {
 }
 
 void EngineLoader::Load() {
-  std::string problem = TryLoad();
-  snprintf(problem_, sizeof problem_, "%s", problem.c_str());
+  // No exception may leave an engine call: memory running out here makes
+  // a failed load like any other.
+  try {
+    std::string problem = TryLoad();
+    snprintf(problem_, sizeof problem_, "%s", problem.c_str());
+  } catch (...) {
+    functions_ = Api{};
+    snprintf(problem_, sizeof problem_, "Cannot load the engine library %s: out of memory",
+             kEngineFileName);
+  }
 }
 
 std::string EngineLoader::TryLoad() {
@@ -132,12 +140,16 @@ void EngineLoader::ShutdownIfPresent() {
     loaded->GAUSS_Shutdown();
     return;
   }
-  std::string path = path_ != nullptr ? path_ : "", problem;
-  if (path_ == nullptr && !EnginePathBesideBridge(&path, &problem)) return;
-  using Shutdown = void (*)(void);
-  if (auto shutdown = reinterpret_cast<Shutdown>(FindFunctionIfLoaded(path, "GAUSS_Shutdown"))) {
-    shutdown();
+  void *shutdown = nullptr;
+  try {  // an unload step must not throw; without memory it stops nothing
+    std::string path = path_ != nullptr ? path_ : "", problem;
+    if (path_ != nullptr || EnginePathBesideBridge(&path, &problem)) {
+      shutdown = FindFunctionIfLoaded(path, "GAUSS_Shutdown");
+    }
+  } catch (...) {
+    return;
   }
+  if (shutdown != nullptr) reinterpret_cast<void (*)(void)>(shutdown)();
 }
 
 EngineLoader &EngineBesideBridge() {
