@@ -480,6 +480,30 @@ def check_names(declares, wrappers, types, problems):
             problems.append(f"{item['name']} is a keyword")
 
 
+def check_host_module(host_bytes, module_bytes):
+    """The hand-written module: the same file form, and every library
+    operation it calls (ge_...) declared by the generated module in every
+    branch, none declared by itself."""
+    problems = []
+    if host_bytes.replace(b"\r\n", b"").find(b"\n") >= 0 or any(b > 127 for b in host_bytes):
+        problems.append("the host module must be plain ASCII with CR LF line ends")
+    host = host_bytes.decode("ascii", "replace").replace("\r\n", "\n").replace("\n", "\r\n")
+    module = module_bytes.decode("ascii", "replace").replace("\r\n", "\n").replace("\n", "\r\n")
+    if f'Lib "{LIBRARY}"' in host:
+        problems.append(f"the host module declares {LIBRARY} functions itself")
+    for env in (Environment("VBA7, Win64", True, True), Environment("VBA7, 32-bit", True, False),
+                Environment("older 32-bit hosts", False, False)):
+        declares, wrappers, _ = parse_module(statements(module, env, []))
+        public = {d["name"].lower() for d in declares if d["scope"] == "Public"}
+        public |= {w["name"].lower() for w in wrappers if w["public"]}
+        code = " ".join(re.sub(r'"[^"]*"', '""', line) for line in statements(host, env, problems))
+        for name in sorted(set(re.findall(r"\bge_\w+", code))):
+            if name.lower() not in public:
+                problems.append(f"[{env.title}] the host module calls {name}, which the "
+                                "declarations do not declare")
+    return problems
+
+
 # ---- Broken copies that must fail ----
 
 def mutations(text, pointer_size):
@@ -526,11 +550,14 @@ def main():
     for option in ("module", "header", "overloads", "objdump", "dll"):
         parser.add_argument(f"--{option}", required=True)
     parser.add_argument("--pointer-size", type=int, choices=(4, 8), required=True)
+    parser.add_argument("--host", help="the hand-written module that uses the declarations")
     parser.add_argument("--self-test", action="store_true")
     args = parser.parse_args()
     exports = dll_exports(args.objdump, args.dll)
     module = open(args.module, "rb").read()
     problems = check(module, args.header, args.overloads, exports, args.pointer_size)
+    if args.host:
+        problems += check_host_module(open(args.host, "rb").read(), module)
     for problem in problems:
         print(f"FAIL {problem}")
     if problems:
@@ -542,11 +569,22 @@ def main():
     if args.self_test:
         text = module.decode("ascii")
         missed = []
-        for what, broken in mutations(text, args.pointer_size):
-            if broken == text:
+        cases = [(what, broken, None) for what, broken in mutations(text, args.pointer_size)]
+        if args.host:
+            host = open(args.host, "rb").read().decode("ascii")
+            cases.append(("a host call of an undeclared operation", text,
+                          host.replace("ge_MatSize(", "ge_MatSizes(", 1)))
+            cases.append(("a host declaring a library function", text, host.replace(
+                "Private Declare PtrSafe Function LoadLibraryW Lib \"kernel32\"",
+                f"Private Declare PtrSafe Function LoadLibraryW Lib \"{LIBRARY}\"", 1)))
+        for what, broken, broken_host in cases:
+            if broken == text and (broken_host is None or broken_host == host):
                 raise SystemExit(f"self-test: could not make {what}")
-            found = check(broken.encode("ascii"), args.header, args.overloads, exports,
-                          args.pointer_size)
+            if broken_host is None:
+                found = check(broken.encode("ascii"), args.header, args.overloads, exports,
+                              args.pointer_size)
+            else:
+                found = check_host_module(broken_host.encode("ascii"), module)
             print(f"{what}: {len(found)} problems found" + (f", e.g. {found[0]}" if found else ""))
             if not found:
                 missed.append(what)
