@@ -23,7 +23,7 @@ user-defined type by value.
 import os
 import re
 import sys
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEADER = os.path.join(ROOT, "include", "vantrel_ge.h")
@@ -93,7 +93,7 @@ class Param:
 @dataclass
 class Function:
     c_name: str  # the name in the header; for an overload its declaration
-    export: str  # the name the DLL exports (per pointer size for overloads)
+    export: object  # the name the DLL exports; for an overload (32-bit, 64-bit)
     public: str  # the name macro code calls
     result: str
     params: list
@@ -370,10 +370,8 @@ def branch(flavour, items, records):
             lines.append(f"' {item}")
             continue
         function = item
-        if flavour.bits == 64 and function.overload:
-            function = Function(**{**function.__dict__, "export": function.export[1]})
-        elif function.overload:
-            function = Function(**{**function.__dict__, "export": function.export[0]})
+        if function.overload:  # its Microsoft name for this pointer size
+            function = replace(function, export=function.export[1 if flavour.bits == 64 else 0])
         if flavour.bits == 32 and by_value_records(function, records):
             raw = "Raw" + function.public
             lines += declare(function, flavour, records, raw, "Private")

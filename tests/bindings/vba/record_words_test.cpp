@@ -2,10 +2,10 @@
 // module binds them: on 32-bit as the record's bytes spelled out in
 // by-value 32-bit words (a 32-bit macro host cannot pass a user-defined type
 // by value), on 64-bit as a pointer to the record (what a by-value record
-// travels as there). Each call must reach the record's fields as a C caller
-// passing the record by value would.
-#include <windows.h>
+// travels as there), aligned as a macro host aligns it. Each call must reach the record's fields as
+// a C caller passing the record by value would.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstring>
@@ -33,6 +33,18 @@ Words WordsOf(const Record &record) {
   std::memcpy(words.w, &record, sizeof(Words) < sizeof(Record) ? sizeof(Words) : sizeof(Record));
   return words;
 }
+
+// A copy of a record 8 bytes past a 16-byte boundary: a macro host's record
+// is aligned to 8 bytes, not to the 16 that a C caller's copy would get.
+template <typename Record>
+class EightAligned {
+ public:
+  explicit EightAligned(const Record &record) { std::memcpy(get(), &record, sizeof record); }
+  Record *get() { return reinterpret_cast<Record *>(place_ + 8); }
+
+ private:
+  alignas(16) unsigned char place_[sizeof(Record) + 8];
+};
 
 class RecordWords : public testing::Test {
  protected:
@@ -63,18 +75,21 @@ class RecordWords : public testing::Test {
       Words w = WordsOf(m);
       return f ? f(VT_A24(w.w), name) : -1;
     } else {
-      auto *f = Bind<int GE_CALL_(Mat2DStruct *, char *)>("", "?MatPut@Vantrel@@SAHUMat2DStruct@@PEAD@Z");
-      return f ? f(&m, name) : -1;
+      auto *f =
+          Bind<int GE_CALL_(Mat2DStruct *, char *)>("", "?MatPut@Vantrel@@SAHUMat2DStruct@@PEAD@Z");
+      return f ? f(EightAligned<Mat2DStruct>(m).get(), name) : -1;
     }
   }
   int StrArrayPutByName(StrStruct &s, char *name) {
     if constexpr (kIs32) {
-      auto *f = Bind<int GE_CALL_(VT_W24, char *)>("?StrArrayPut@Vantrel@@QAEHUStrStruct@@PAD@Z", "");
+      auto *f =
+          Bind<int GE_CALL_(VT_W24, char *)>("?StrArrayPut@Vantrel@@QAEHUStrStruct@@PAD@Z", "");
       Words w = WordsOf(s);
       return f ? f(VT_A24(w.w), name) : -1;
     } else {
-      auto *f = Bind<int GE_CALL_(StrStruct *, char *)>("", "?StrArrayPut@Vantrel@@SAHUStrStruct@@PEAD@Z");
-      return f ? f(&s, name) : -1;
+      auto *f = Bind<int GE_CALL_(StrStruct *, char *)>(
+          "", "?StrArrayPut@Vantrel@@SAHUStrStruct@@PEAD@Z");
+      return f ? f(EightAligned<StrStruct>(s).get(), name) : -1;
     }
   }
   int MatVal(double *value, Mat2DStruct &m, int row, int col) {
@@ -84,7 +99,7 @@ class RecordWords : public testing::Test {
       return f ? f(value, VT_A24(w.w), row, col) : -1;
     } else {
       auto *f = Bind<int GE_CALL_(double *, Mat2DStruct *, int, int)>("", "MatVal");
-      return f ? f(value, &m, row, col) : -1;
+      return f ? f(value, EightAligned<Mat2DStruct>(m).get(), row, col) : -1;
     }
   }
   int StrArrayString(StringStruct *out, StrStruct &s, int row, int col) {
@@ -94,7 +109,7 @@ class RecordWords : public testing::Test {
       return f ? f(out, VT_A24(w.w), row, col) : -1;
     } else {
       auto *f = Bind<int GE_CALL_(StringStruct *, StrStruct *, int, int)>("", "StrArrayString");
-      return f ? f(out, &s, row, col) : -1;
+      return f ? f(out, EightAligned<StrStruct>(s).get(), row, col) : -1;
     }
   }
   HMODULE library_ = nullptr;
