@@ -381,14 +381,9 @@ class Exec {
       } else if (item.kind == NodeKind::kRange) {
         const double from = Scalar(Eval(item.a), "Range");
         const double to = Scalar(Eval(item.b), "Range");
-        const int a = Position(from);
-        const int b = Position(to);
-        const int stepSign = a <= b ? 1 : -1;
-        CheckElements(static_cast<std::uint64_t>(std::llabs(static_cast<long long>(b) - a) + 1));
-        for (long long p = a;; p += stepSign) {
-          spec.positions.push_back(static_cast<int>(p));
-          if (p == b) break;
-        }
+        spec.range = true;
+        spec.from = Position(from);
+        spec.to = Position(to);
       } else {
         const Val v = Eval(Item(n, k));
         const MatView m = Matrix(v, "An index");
