@@ -135,6 +135,11 @@ class Environment:
         self.pointer = "LongPtr" if vba7 else "Long"
 
 
+# The macro hosts, by the compiler constants the module's #If reads.
+HOSTS = (Environment("VBA7, Win64", True, True), Environment("VBA7, 32-bit", True, False),
+         Environment("older 32-bit hosts", False, False))
+
+
 def condition(expression, env):
     words = {"vba7": env.vba7, "win64": env.win64, "true": True, "false": False}
     python = []
@@ -327,10 +332,8 @@ def check(module_bytes, header, overload_table, exports, pointer_size):
     if not text.startswith('Attribute VB_Name = "'):
         problems.append("the module must start with its Attribute VB_Name line")
 
-    everything = [Environment("VBA7, Win64", True, True), Environment("VBA7, 32-bit", True, False),
-                  Environment("older 32-bit hosts", False, False)]
     faces = {}
-    for env in everything:
+    for env in HOSTS:
         branch = []
         declares, wrappers, types = parse_module(statements(text, env, branch))
         faces[env.title] = check_face(env, declares, wrappers, functions_c, overloads,
@@ -491,8 +494,7 @@ def check_host_module(host_bytes, module_bytes):
     module = module_bytes.decode("ascii", "replace").replace("\r\n", "\n").replace("\n", "\r\n")
     if f'Lib "{LIBRARY}"' in host:
         problems.append(f"the host module declares {LIBRARY} functions itself")
-    for env in (Environment("VBA7, Win64", True, True), Environment("VBA7, 32-bit", True, False),
-                Environment("older 32-bit hosts", False, False)):
+    for env in HOSTS:
         declares, wrappers, _ = parse_module(statements(module, env, []))
         public = {d["name"].lower() for d in declares if d["scope"] == "Public"}
         public |= {w["name"].lower() for w in wrappers if w["public"]}
