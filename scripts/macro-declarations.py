@@ -173,8 +173,8 @@ def read_header():
             fail(f"the header defines no record {name}")
     members = re.search(r"class Vantrel \{(.*?)\n\};", text, re.S)
     declared = [f"{name}({params.strip() if params.strip() != 'void' else ''})"
-                for name, params in
-                re.findall(r"GE_MEMBER_\(int\)\s*(\w+)\s*\(([^)]*)\)\s*;", members.group(1))]
+                for name, params in re.findall(r"GE_MEMBER_\(int\)\s*(\w+)\s*\(([^)]*)\)\s*;",
+                                               members.group(1) if members else "")]
     return items, records, [re.sub(r"\s+", " ", d) for d in declared]
 
 
