@@ -156,14 +156,24 @@ End Sub
 Public Function MatrixToRange(ByVal name As String, ByVal topLeft As Range) As Range
     Dim values() As Double, grid() As Variant, target As Range
     Dim rowCount As Long, colCount As Long, r As Long, c As Long, isMissing As Long
+    Dim capacity As Long, status As Long, attempt As Long
     VantrelCheck ge_MatSize(name, rowCount, colCount), "ge_MatSize"
+    ' The get takes the room it has: a batch thread that enlarged the global
+    ' meanwhile makes it refuse and say how much is needed, and it is asked
+    ' again with that much.
+    For attempt = 1 To 3
+        capacity = rowCount * colCount
+        If capacity < 1 Then capacity = 1
+        ReDim values(0 To capacity - 1)
+        status = ge_MatGetSized(name, values(0), capacity, rowCount, colCount)
+        If status = 0 Or rowCount * colCount <= capacity Then Exit For
+        VantrelErrorText  ' the refusal's report: the next attempt has room
+    Next attempt
+    VantrelCheck status, "ge_MatGetSized"
     If rowCount = 0 Or colCount = 0 Then
         Set MatrixToRange = Nothing
         Exit Function
     End If
-    ReDim values(0 To rowCount * colCount - 1)
-    ' No batch thread may replace the global between the size and the get.
-    VantrelCheck ge_MatGet(name, values(0)), "ge_MatGet"
     ReDim grid(1 To rowCount, 1 To colCount)
     For r = 1 To rowCount
         For c = 1 To colCount
