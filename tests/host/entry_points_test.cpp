@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exec_state.h"
+#include "gauss_api.h"
 #include "input_hooks.h"
 #include "support/bridge_test.h"
 #include "support/engine_fake.h"
@@ -84,6 +85,25 @@ TEST_F(EntryPointTest, MatGetCopiesTheTemplateAndHangsInTheValues) {
   EXPECT_EQ(Vantrel::MatGet(&r, Name("absent")), 1);
   EXPECT_EQ(memcmp(&before, &r, sizeof r), 0) << "a failed query leaves the record alone";
   EXPECT_NE(TakeErrorText(), "");
+}
+
+// A batch thread may replace the global between the query that sizes the
+// block and the fill: the fill takes the block's size and refuses.
+TEST_F(EntryPointTest, MatGetNeverWritesPastTheBlockItSized) {
+  Run("x = { 1 2 };");
+  engine_.overrides.GAUSS_GetMatrixInfo = [](GAUSS_Workspace *ws, GAUSS_MatrixInfo_t *info,
+                                             const char *name) {
+    int result = vt::EngineFake::Current().real().GAUSS_GetMatrixInfo(ws, info, name);
+    std::vector<double> larger(1000, 7.0);
+    vt::EngineFake::Current().real().GAUSS_MoveMatrixToGlobal(
+        ws, GAUSS_Matrix(10, 100, larger.data()), name);
+    return result;
+  };
+  Mat2DStruct r{};
+  EXPECT_EQ(Vantrel::MatGet(&r, Name("x")), 1);
+  Keep(r.data);
+  EXPECT_EQ(r.rows * 10 + r.cols, 12) << "the block the query sized";
+  EXPECT_NE(TakeErrorText().find("Buffer too small"), std::string::npos);
 }
 
 TEST_F(EntryPointTest, MatGetByIndexTakesTheResultArgument) {
