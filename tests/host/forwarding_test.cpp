@@ -5,18 +5,12 @@
 
 #include <string>
 
+#include "support/bridge_test.h"
 #include "vantrel_ge.h"
 
 namespace {
 
-std::string TakeErrorText() {
-  int size = 0;
-  ge_ErrorSize(&size);
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  ge_ErrorGet(text.data());
-  text.resize(static_cast<size_t>(size));
-  return text;
-}
+using vt::TakeErrorText;
 
 // One suite name for each build.
 #if defined(THROUGH_EXPORTS)
