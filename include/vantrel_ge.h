@@ -98,6 +98,29 @@ GE_API(int) ge_MissVal(double *value);
 /* Stores 1 in *isMissing when value is any NaN, else 0. */
 GE_API(int) ge_MissType(double value, int *isMissing);
 
+/* ---- Gets with a capacity ----
+ *
+ * A host that sizes its memory first (ge_ErrorSize, ge_MatSize, ge_StrSize,
+ * ge_SymGet, ge_ArgInfo) and then gets relies on nothing changing the
+ * symbol in between. An execution thread of a batch that reports an error or
+ * replaces the global or the result list does, and a plain get then writes
+ * past the host's memory. The forms ending in "Sized" (lower case "sized"
+ * for the record forms) take the size of the host's memory, read dimensions
+ * and values from one engine copy, and refuse what does not fit with the
+ * own error "Buffer too small: <n> <unit> needed, <m> given", status 1.
+ * A get refused for want of room leaves the global as it was, the argument
+ * in its list and the get cursor where it was before the call, and still
+ * stores the sizes needed, so the same call with larger memory reads the
+ * same thing; an invalid index or type moves the cursor as the plain forms
+ * do.
+ * Memory sizes are in bytes for texts, in values for doubles, in entries
+ * for pointer tables; a null memory counts as size 0.
+ *
+ * Safe without them: ge_ErrorGet into 2048 bytes (the error text never
+ * exceeds 2047 characters), ge_PathGet into 1024 bytes, and the plain gets
+ * whenever no execution thread runs in the workspace or on the list read.
+ */
+
 /* ---- Errors ---- */
 
 /* Empties the error text. */
@@ -106,8 +129,14 @@ GE_API(int) ge_ErrorClear(void);
  * error text. */
 GE_API(int) ge_ErrorMode(int mode);
 /* Copies the error text with its terminator into buffer (ge_ErrorSize + 1
- * bytes), then empties it. */
+ * bytes; 2048 bytes always suffice), then empties it. */
 GE_API(int) ge_ErrorGet(char *buffer);
+/* ge_ErrorGet into bufferSize bytes. *neededSize receives the size of the
+ * text with its terminator; an empty text succeeds whatever bufferSize is.
+ * When the text does not fit, it stays, buffer holds the empty text, and in
+ * append mode the text then holds this call's report too, counted in
+ * *neededSize. */
+GE_API(int) ge_ErrorGetSized(char *buffer, int bufferSize, int *neededSize);
 /* Stores the length of the error text, terminator not counted. */
 GE_API(int) ge_ErrorSize(int *size);
 
@@ -251,9 +280,16 @@ GE_API(int) ge_MatPutArg(int list, int index, int rows, int cols, const double *
 GE_API(int) ge_MatSize(const char *name, int *rows, int *cols);
 /* Copies the rows x cols values of matrix global name into data. */
 GE_API(int) ge_MatGet(const char *name, double *data);
+/* ge_MatGet into data, which holds capacity values. *rows and *cols receive
+ * the dimensions of the matrix read, also when it does not fit. */
+GE_API(int) ge_MatGetSized(const char *name, double *data, int capacity, int *rows, int *cols);
 /* Takes matrix argument index (0 = the one after the get cursor) out of the
  * result list of list and copies its values into data; moves the cursor. */
 GE_API(int) ge_MatGetArg(int list, int index, double *data);
+/* ge_MatGetArg into data, which holds capacity values; *rows and *cols as
+ * for ge_MatGetSized. */
+GE_API(int) ge_MatGetArgSized(int list, int index, double *data, int capacity, int *rows,
+                              int *cols);
 
 /* ---- Strings ---- */
 
@@ -265,9 +301,14 @@ GE_API(int) ge_StrPutArg(int list, int index, const char *text);
 GE_API(int) ge_StrSize(const char *name, int *size);
 /* Copies string global name with its zero into buffer (ge_StrSize bytes). */
 GE_API(int) ge_StrGet(const char *name, char *buffer);
+/* ge_StrGet into bufferSize bytes; *neededSize receives the string's size
+ * with its zero, also when it does not fit. */
+GE_API(int) ge_StrGetSized(const char *name, char *buffer, int bufferSize, int *neededSize);
 /* Takes string argument index out of the result list of list and copies it
  * with its zero into buffer; moves the get cursor. */
 GE_API(int) ge_StrGetArg(int list, int index, char *buffer);
+/* ge_StrGetArg into bufferSize bytes; *neededSize as for ge_StrGetSized. */
+GE_API(int) ge_StrGetArgSized(int list, int index, char *buffer, int bufferSize, int *neededSize);
 
 /* ---- String arrays ---- */
 
@@ -286,15 +327,32 @@ GE_API(int) gestrarrayputarg(int list, int index, int rows, int cols, char **tex
 /* Copies element (row, col) of string-array global name with its zero into
  * buffer and stores its length. */
 GE_API(int) ge_StrArrayGet(const char *name, int row, int col, char *buffer, int *length);
+/* ge_StrArrayGet into bufferSize bytes; *neededSize receives the element's
+ * characters + 1, also when it does not fit. */
+GE_API(int) ge_StrArrayGetSized(const char *name, int row, int col, char *buffer, int bufferSize,
+                                int *length, int *neededSize);
 /* The same for a string-array argument of the result list, which stays in
  * the list; index 0 with element (1, 1) moves the get cursor on. */
 GE_API(int) ge_StrArrayGetArg(int list, int index, int row, int col, char *buffer, int *length);
+/* ge_StrArrayGetArg into bufferSize bytes; *neededSize as for
+ * ge_StrArrayGetSized. */
+GE_API(int) ge_StrArrayGetArgSized(int list, int index, int row, int col, char *buffer,
+                                   int bufferSize, int *length, int *neededSize);
 /* Fills record's rows, cols, texts table and packed block (both provided by
  * the caller) from string-array global name. */
 GE_API(int) gestrarrayget(const char *name, StrStruct *record);
+/* gestrarrayget into a record whose texts table holds textsCapacity
+ * pointers and whose block holds blockSize bytes. *neededTexts receives the
+ * number of elements and *neededBlock the packed size, also when they do not
+ * fit; the record is written only on success. */
+GE_API(int) gestrarraygetsized(const char *name, StrStruct *record, int textsCapacity,
+                               int blockSize, int *neededTexts, int *neededBlock);
 /* Takes string-array argument index out of the result list of list and fills
  * record; moves the get cursor. */
 GE_API(int) gestrarraygetarg(int list, int index, StrStruct *record);
+/* gestrarraygetarg with the sizes of gestrarraygetsized. */
+GE_API(int) gestrarraygetargsized(int list, int index, StrStruct *record, int textsCapacity,
+                                  int blockSize, int *neededTexts, int *neededBlock);
 
 /* ---- Symbols ---- */
 

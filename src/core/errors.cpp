@@ -79,6 +79,12 @@ void StartCheckedOperation() {
 
 void ShowMessageBox(const char *text) { platform::Current().ShowMessage(kCaption, text); }
 
+int ReportBufferTooSmall(const char *caller, long long needed, long long given, const char *unit) {
+  char text[96];
+  snprintf(text, sizeof text, "Buffer too small: %lld %s needed, %lld given", needed, unit, given);
+  return ge_ReportError(0, caller, text);
+}
+
 }  // namespace ge::core
 
 GE_API(int) ge_ErrorClear(void) {
@@ -97,6 +103,31 @@ GE_API(int) ge_ErrorGet(char *buffer) {
   if (buffer != nullptr) memcpy(buffer, g_core.errorText, strlen(g_core.errorText) + 1);
   g_core.errorText[0] = '\0';
   return 0;
+}
+
+GE_API(int) ge_ErrorGetSized(char *buffer, int bufferSize, int *neededSize) {
+  if (buffer == nullptr || bufferSize < 0) bufferSize = 0;
+  int needed;
+  {
+    ge::core::NoCancelLock lock(g_errorTextLock);
+    needed = static_cast<int>(strlen(g_core.errorText)) + 1;
+    if (bufferSize >= 1) buffer[0] = '\0';
+    // An empty text is delivered whatever the memory, as captured output is.
+    if (needed == 1 || needed <= bufferSize) {
+      if (needed > 1) memcpy(buffer, g_core.errorText, static_cast<size_t>(needed));
+      g_core.errorText[0] = '\0';
+      if (neededSize != nullptr) *neededSize = needed;
+      return 0;
+    }
+  }
+  // The text stays for a retry. In append mode the report joins it, so the
+  // size handed back is taken after the report.
+  ge::core::ReportBufferTooSmall("ge_ErrorGetSized", needed, bufferSize, "bytes");
+  if (neededSize != nullptr) {
+    ge::core::NoCancelLock lock(g_errorTextLock);
+    *neededSize = static_cast<int>(strlen(g_core.errorText)) + 1;
+  }
+  return 1;
 }
 
 GE_API(int) ge_ErrorSize(int *size) {

@@ -27,6 +27,10 @@ void StartCheckedOperation();
 // Shows a message box captioned "Vantrel_GE5" whatever the error mode is.
 void ShowMessageBox(const char *text);
 
+// Reports the own error of a capacity-checked get whose memory is too small:
+// "Buffer too small: <needed> <unit> needed, <given> given". Returns 1.
+int ReportBufferTooSmall(const char *caller, long long needed, long long given, const char *unit);
+
 }  // namespace ge::core
 
 #endif  // VANTREL_CORE_ERRORS_H

@@ -69,6 +69,17 @@ bool ValidHostBlock(int rows, int cols, const void *values) {
   return ValidDimensions(rows, cols) && (values != nullptr || rows == 0 || cols == 0);
 }
 
+int LocateElement(const GAUSS_StringArray_t &array, const char *caller, int row, int col,
+                  size_t *element) {
+  if (array.table == nullptr || row < 1 || row > array.rows) {
+    return ge_ReportError(0, caller, "Row error");
+  }
+  if (col < 1 || col > array.cols) return ge_ReportError(0, caller, "Column error");
+  *element =
+      static_cast<size_t>(row - 1) * static_cast<size_t>(array.cols) + static_cast<size_t>(col - 1);
+  return 0;
+}
+
 int ReportInvalidArgument(const char *caller) {
   return ge_ReportError(0, caller, "Invalid argument");
 }

@@ -3,6 +3,8 @@
 #ifndef VANTREL_DATA_DATA_ACCESS_H
 #define VANTREL_DATA_DATA_ACCESS_H
 
+#include <cstddef>
+
 #include "core_state.h"
 #include "gauss_api.h"
 
@@ -43,6 +45,12 @@ bool ValidHostBlock(int rows, int cols, const void *values);
 // "Invalid argument type" under typeCaller, and gives null.
 const GAUSS_ArgDescriptor_t *ResultArgument(const GAUSS_ArgList_t *results, int index, int type,
                                             const char *indexCaller, const char *typeCaller);
+
+// The number (from 0) of element (row, col) of a string array, or a report
+// under caller: "Row error" for a row outside 1..rows, tested first, then
+// "Column error". Returns 1 after a report.
+int LocateElement(const GAUSS_StringArray_t &array, const char *caller, int row, int col,
+                  size_t *element);
 
 // Reports the own error "Invalid argument" under caller; returns 1.
 int ReportInvalidArgument(const char *caller);

@@ -32,4 +32,17 @@ size_t PackedSize(const GAUSS_StringArray_t &array) {
   return total;
 }
 
+void Unpack(const GAUSS_StringArray_t &array, char **texts, char *block) {
+  size_t offset = 0;
+  for (size_t i = 0, count = ElementCount(array); i < count; ++i) {
+    size_t length;
+    const char *text = ElementText(array, i, &length);
+    char *destination = block + offset;
+    memcpy(destination, text, length);
+    destination[length] = '\0';
+    texts[i] = destination;
+    offset += length + 1;
+  }
+}
+
 }  // namespace ge::data

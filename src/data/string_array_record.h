@@ -20,6 +20,12 @@ const char *ElementText(const GAUSS_StringArray_t &array, size_t i, size_t *leng
 // The packed size: the sum over the elements of characters + 1.
 size_t PackedSize(const GAUSS_StringArray_t &array);
 
+// Unpacks the elements into host memory: their texts one after another
+// into block from offset 0, each followed by a zero, and texts[i] pointing
+// at element i. REQUIRES: texts holds ElementCount(array) pointers and block
+// PackedSize(array) bytes.
+void Unpack(const GAUSS_StringArray_t &array, char **texts, char *block);
+
 }  // namespace ge::data
 
 #endif  // VANTREL_DATA_STRING_ARRAY_RECORD_H

@@ -52,16 +52,7 @@ void FillRecord(const GAUSS_StringArray_t &array, StrStruct *record) {
   record->rows = array.rows;
   record->cols = array.cols;
   if (record->texts == nullptr || record->block == nullptr) return;
-  size_t offset = 0;
-  for (size_t i = 0, count = ge::data::ElementCount(array); i < count; ++i) {
-    size_t length;
-    const char *text = ge::data::ElementText(array, i, &length);
-    char *destination = record->block + offset;
-    memcpy(destination, text, length);
-    destination[length] = '\0';
-    record->texts[i] = destination;
-    offset += length + 1;
-  }
+  ge::data::Unpack(array, record->texts, record->block);
 }
 
 // Copies element (row, col) of a record the caller owns into buffer and
@@ -69,14 +60,9 @@ void FillRecord(const GAUSS_StringArray_t &array, StrStruct *record) {
 // in either case. Returns 1 after a report.
 int CopyElementAndFree(GAUSS_StringArray_t *array, const char *caller, int row, int col,
                        char *buffer, int *length) {
-  int status = 0;
-  if (array->table == nullptr || row < 1 || row > array->rows) {
-    status = ge_ReportError(0, caller, "Row error");
-  } else if (col < 1 || col > array->cols) {
-    status = ge_ReportError(0, caller, "Column error");
-  } else {
-    size_t i = static_cast<size_t>(row - 1) * static_cast<size_t>(array->cols) +
-               static_cast<size_t>(col - 1);
+  size_t i = 0;
+  int status = ge::data::LocateElement(*array, caller, row, col, &i);
+  if (status == 0) {
     size_t characters;
     const char *text = ge::data::ElementText(*array, i, &characters);
     memcpy(buffer, text, characters);

@@ -2,10 +2,11 @@
  * The engine library's interface: every GAUSS_* function the bridge calls,
  * and the records whose fields the bridge reads in place.
  *
- * The bridge links against an engine library that exports exactly these
- * functions (libmtengrt.so / mtengrt.dll). Handles (workspaces, programs)
- * are opaque; a null handle or record, or a non-zero int result, means
- * failure, and the engine then holds an error number for GAUSS_GetError().
+ * The bridge loads, from its own folder at its first engine call, an engine
+ * library that exports exactly these functions (libmtengrt.so /
+ * mtengrt.dll). Handles (workspaces, programs) are opaque; a null handle or
+ * record, or a non-zero int result, means failure, and the engine then holds
+ * an error number for GAUSS_GetError().
  *
  * Ownership: a record passed to a Move function passes to the engine, which
  * frees it (also when the call fails). Every other record the caller

@@ -14,6 +14,7 @@
 #include "execution.h"
 #include "output_buffers.h"
 #include "registries.h"
+#include "text_util.h"
 #include "vantrel_ge.h"
 
 using ge::exec::g_exec;
@@ -25,6 +26,11 @@ enum BatchRequest { kBegin = 1, kEnd = 2 };
 
 int Begin(const char *name, int argIndex) {
   if (name == nullptr) name = "";
+  // A gathered matrix needs a name to be stored under: refused now, not at
+  // the end of the batch.
+  if (argIndex > 0 && !ge::core::IsEngineName(name)) {
+    return ge_ReportError(0, "ge_ThreadSet", "Invalid symbol name for the gathered matrix");
+  }
   // A name that does not fit is refused, not cut: the matrix would be stored
   // under a name the host never gave.
   if (strlen(name) >= sizeof g_exec.batchResultName) {
@@ -49,12 +55,13 @@ class Gathering {
   // Adds the batch argument of a joined run's result list as the next row,
   // read in place from the list's descriptor. 1 after a report.
   int AddRowFrom(const ThreadRun &run) {
-    const GAUSS_ArgDescriptor_t *argument = BatchArgument(run.resultList);
-    if (argument == nullptr) return ge_ReportError(0, "ge_ThreadSet", "Invalid argument");
+    const char *problem = nullptr;
+    const GAUSS_ArgDescriptor_t *argument = BatchArgument(run.resultList, &problem);
+    if (argument == nullptr) return ReportInvalid(run, problem);
     int64_t r = argument->rows;
     int64_t c = argument->cols;
     if (r < 0 || c < 0 || (r * c > 0 && argument->values == nullptr)) {
-      return ge_ReportError(0, "ge_ThreadSet", "Invalid argument");
+      return ReportInvalid(run, "its matrix has no values");
     }
     if (width_ < 0 && Start(r * c) != 0) return 1;
     ++row_;
@@ -82,16 +89,29 @@ class Gathering {
   }
 
  private:
-  // The descriptor of the batch argument in a result list, or null when the
-  // list is missing, too short or the argument is no matrix.
-  static const GAUSS_ArgDescriptor_t *BatchArgument(int listId) {
+  // The descriptor of the batch argument in a result list, or null with
+  // what is wrong: the list is missing, too short or the argument is no
+  // matrix.
+  static const GAUSS_ArgDescriptor_t *BatchArgument(int listId, const char **problem) {
+    *problem = "its result list does not exist";
     if (listId < 1 || listId > ge::core::kMaxArgListId) return nullptr;
     ge::core::ArgListSlot &slot = ge::core::ArgList(listId);
     const GAUSS_ArgList_t *list = slot.resultList;
     int n = g_exec.batchArgIndex;
-    if (slot.created == 0 || list == nullptr || n > list->count) return nullptr;
+    if (slot.created == 0 || list == nullptr) return nullptr;
+    *problem = "its result list is shorter";
+    if (n > list->count) return nullptr;
     const GAUSS_ArgDescriptor_t &argument = list->descriptors[n - 1];
+    *problem = "it is not a matrix";
     return argument.type == GAUSS_TYPE_MATRIX ? &argument : nullptr;
+  }
+
+  // "Invalid argument", naming the thread, the argument and what is wrong.
+  static int ReportInvalid(const ThreadRun &run, const char *problem) {
+    char text[160];
+    snprintf(text, sizeof text, "Invalid argument %d of thread # %u: %s", g_exec.batchArgIndex,
+             static_cast<unsigned>(run.slotIndex), problem);
+    return ge_ReportError(0, "ge_ThreadSet", text);
   }
 
   int Start(int64_t width) {

@@ -1,5 +1,6 @@
 #include "exec_state.h"
 
+#include <errno.h>
 #include <stdlib.h>
 
 #include "core_state.h"
@@ -41,7 +42,13 @@ void ClearSlots() {
 
 bool ThreadExists(ThreadRun &run) {
   core::NoCancelLock lock(run.lifeLock);
-  return run.life == ThreadLife::kJoinable || (run.life == ThreadLife::kDetached && !run.ended);
+  return run.life == ThreadLife::kJoinable || run.life == ThreadLife::kJoining ||
+         (run.life == ThreadLife::kDetached && !run.ended);
+}
+
+ThreadLife LifeOf(ThreadRun &run) {
+  core::NoCancelLock lock(run.lifeLock);
+  return run.life;
 }
 
 int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
@@ -56,12 +63,18 @@ int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
   return 0;
 }
 
-int JoinRun(ThreadRun &run) {
-  int result = pthread_join(run.thread, nullptr);
-  if (result == 0) {
+int JoinRun(ThreadRun &run, bool *cancelled) {
+  {
     core::NoCancelLock lock(run.lifeLock);
-    run.life = ThreadLife::kJoined;
+    if (run.life != ThreadLife::kJoinable) return ESRCH;
+    run.life = ThreadLife::kJoining;
   }
+  // Not under the lock: the thread takes it on its way out.
+  void *exit = nullptr;
+  int result = pthread_join(run.thread, &exit);
+  if (cancelled != nullptr) *cancelled = result == 0 && exit == PTHREAD_CANCELED;
+  core::NoCancelLock lock(run.lifeLock);
+  run.life = result == 0 ? ThreadLife::kJoined : ThreadLife::kJoinable;
   return result;
 }
 

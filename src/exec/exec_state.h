@@ -28,6 +28,7 @@ enum ExecMode : int32_t { kIdle = 0, kBatchArmed = 1, kCollecting = 2, kSynchron
 enum class ThreadLife : int32_t {
   kNotStarted,  // no thread: creation failed or not yet tried
   kJoinable,    // created and not yet joined; it may have finished its work
+  kJoining,     // a caller has claimed the join and is waiting in it
   kJoined,      // joined: gone
   kDetached,    // detached: gone once `ended` is set
 };
@@ -93,8 +94,15 @@ bool ThreadExists(ThreadRun &run);
 // pthread_create's result.
 int StartRunThread(const RunPtr &run, void *(*body)(void *));
 
-// Joins a run's thread: pthread_join's result; the run is joined after 0.
-int JoinRun(ThreadRun &run);
+// Joins a run's thread. The join is claimed under the run's lock, so that
+// whatever host threads call, one joins and every other caller, and every
+// caller after a detach, gets ESRCH, as for a thread that no longer exists.
+// Otherwise pthread_join's result; the run is joined after 0, and then
+// *cancelled (when given) tells whether the thread ended by cancellation.
+int JoinRun(ThreadRun &run, bool *cancelled = nullptr);
+
+// The life of a run's thread now.
+ThreadLife LifeOf(ThreadRun &run);
 
 // The end of every run's thread, also when it is cancelled: busy 0, the
 // thread marked ended, and the thread's reference to its record released.

@@ -1,6 +1,7 @@
 #include "execution.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -46,11 +47,24 @@ int RunSynchronously(const char *text, int inputList, int resultList, int thread
     g_exec.execMode = ge::exec::kIdle;
     return 1;
   }
-  int joined = ge::exec::JoinRun(*run);
-  if (joined != 0) return ge_ReportError(joined, "ge_Exec: pthread_join error", "");
+  bool cancelled = false;
+  int joined = ge::exec::JoinRun(*run, &cancelled);
   g_exec.slotRunning[0] = 0;
   g_exec.threadCount = -1;
   g_exec.execMode = ge::exec::kIdle;
+  if (cancelled) return ge_ReportError(0, "ge_Exec", "The run was cancelled by ge_ThreadClose");
+  if (joined != 0) {
+    // Another host thread closed the run: joined after its end (its output
+    // is still here), or cancelled and detached while it worked.
+    while (joined == ESRCH && ge::exec::LifeOf(*run) == ge::exec::ThreadLife::kJoining) {
+      sched_yield();
+    }
+    if (joined != ESRCH || ge::exec::LifeOf(*run) != ge::exec::ThreadLife::kJoined) {
+      return joined == ESRCH
+                 ? ge_ReportError(0, "ge_Exec", "The run was cancelled by ge_ThreadClose")
+                 : ge_ReportError(joined, "ge_Exec: pthread_join error", "");
+    }
+  }
   if (run->outputLength > 0 && ge::exec::CollectOutput(*run, "ge_Exec") != 0) return 1;
   return g_core.lastStatus;
 }

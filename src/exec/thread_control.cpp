@@ -1,5 +1,7 @@
 // Control of single slots' threads (close, detach, inspect, close all) and
-// the two options that apply to later runs.
+// the two options that apply to later runs. Host threads may act on the same
+// slot at once: each join or detach is claimed under the run's lock
+// (JoinRun, the helpers below), so only one caller gets it.
 #include <errno.h>
 
 #include "errors.h"
@@ -24,7 +26,15 @@ int ReportBadSlot(const char *caller) {
 // detached thread's handle may be gone as soon as it ends.
 int CancelAndDetach(ge::exec::ThreadRun &run) {
   ge::core::NoCancelLock lock(run.lifeLock);
-  if (run.life != ThreadLife::kJoinable) return 0;
+  // A caller waiting in its join (a synchronous ge_Exec) keeps the thread:
+  // it is only asked to stop, and the waiting caller learns it was.
+  if (run.life == ThreadLife::kJoining && !run.ended) {
+    int cancelled = pthread_cancel(run.thread);
+    if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
+    return 0;
+  }
+  // Another caller joined or detached it meanwhile.
+  if (run.life != ThreadLife::kJoinable) return ge_ReportError(ESRCH, "ge_ThreadClose", "");
   if (!run.ended) {
     int cancelled = pthread_cancel(run.thread);
     if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
@@ -47,7 +57,7 @@ int CancelDetached(ge::exec::ThreadRun &run) {
 
 int Detach(ge::exec::ThreadRun &run) {
   ge::core::NoCancelLock lock(run.lifeLock);
-  if (run.life != ThreadLife::kJoinable) return 0;
+  if (run.life != ThreadLife::kJoinable) return ESRCH;
   int detached = pthread_detach(run.thread);
   if (detached != 0) return detached;
   run.life = ThreadLife::kDetached;

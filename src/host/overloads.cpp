@@ -44,13 +44,21 @@ void PrepareString(StringStruct *r, const Shape &shape) {
   r->text = static_cast<char *>(NewHostBlock(shape.size > 0 ? static_cast<size_t>(shape.size) : 0, 1));
 }
 
-// The block has one byte to spare per element; the table one pointer per
-// element, which the fill writes.
-void PrepareStringArray(StrStruct *r, const Shape &shape) {
-  size_t elements = Elements(shape);
+// The blocks are sized from the query; the fills take their sizes, so that a
+// batch thread that enlarges the symbol in between makes them refuse rather
+// than write past the blocks.
+int Capacity(size_t elements) { return elements > INT_MAX ? INT_MAX : static_cast<int>(elements); }
+
+// The packed block has one byte to spare per element.
+int BlockSize(const Shape &shape) {
   size_t packed = shape.size > 0 ? static_cast<size_t>(shape.size) : 0;
-  r->block = static_cast<char *>(NewHostBlock(elements + packed, 1));
-  r->texts = static_cast<char **>(NewHostBlock(elements, sizeof(char *)));
+  return Capacity(Elements(shape) + packed);
+}
+
+// The table has one pointer per element, which the fill writes.
+void PrepareStringArray(StrStruct *r, const Shape &shape) {
+  r->block = static_cast<char *>(NewHostBlock(static_cast<size_t>(BlockSize(shape)), 1));
+  r->texts = static_cast<char **>(NewHostBlock(Elements(shape), sizeof(char *)));
 }
 
 void ResetStringArray(StrStruct *r) {
@@ -144,26 +152,30 @@ int GE_CALL_ Vantrel::MatGet(Mat2DStruct *r, char *name) {
   Shape shape;
   if (QueryGlobal(name, &shape) != 0) return 1;
   PrepareMatrix(r, shape);
-  return ge_MatGet(name, r->data);
+  int rows, cols;
+  return ge_MatGetSized(name, r->data, Capacity(Elements(shape)), &rows, &cols);
 }
 int GE_CALL_ Vantrel::MatGet(Mat2DStruct *r, int index) {
   Shape shape;
   if (QueryArgument(index, &shape) != 0) return 1;
   PrepareMatrix(r, shape);
-  return ge_MatGetArg(0, index, r->data);
+  int rows, cols;
+  return ge_MatGetArgSized(0, index, r->data, Capacity(Elements(shape)), &rows, &cols);
 }
 
 int GE_CALL_ Vantrel::StrGet(StringStruct *r, char *name) {
   Shape shape;
   if (QueryGlobal(name, &shape) != 0) return 1;
   PrepareString(r, shape);
-  return ge_StrGet(name, r->text);
+  int needed;
+  return ge_StrGetSized(name, r->text, shape.size, &needed);
 }
 int GE_CALL_ Vantrel::StrGet(StringStruct *r, int index) {
   Shape shape;
   if (QueryArgument(index, &shape) != 0) return 1;
   PrepareString(r, shape);
-  return ge_StrGetArg(0, index, r->text);
+  int needed;
+  return ge_StrGetArgSized(0, index, r->text, shape.size, &needed);
 }
 
 int GE_CALL_ Vantrel::StrArrayGet(StrStruct *r, char *name) {
@@ -171,27 +183,32 @@ int GE_CALL_ Vantrel::StrArrayGet(StrStruct *r, char *name) {
   Shape shape;
   if (QueryGlobal(name, &shape) != 0) return 1;
   PrepareStringArray(r, shape);
-  return gestrarrayget(name, r);
+  int texts, block;
+  return gestrarraygetsized(name, r, Capacity(Elements(shape)), BlockSize(shape), &texts, &block);
 }
 int GE_CALL_ Vantrel::StrArrayGet(StrStruct *r, int index) {
   ResetStringArray(r);
   Shape shape;
   if (QueryArgument(index, &shape) != 0) return 1;
   PrepareStringArray(r, shape);
-  return gestrarraygetarg(0, index, r);
+  int texts, block;
+  return gestrarraygetargsized(0, index, r, Capacity(Elements(shape)), BlockSize(shape), &texts,
+                               &block);
 }
 
 int GE_CALL_ Vantrel::ValGet(double *value, char *name) {
   Shape shape;
   if (QueryGlobal(name, &shape) != 0) return 1;
   if (shape.rows != 1 || shape.cols != 1) return ReportNotAScalar();
-  return ge_MatGet(name, value);
+  int rows, cols;
+  return ge_MatGetSized(name, value, 1, &rows, &cols);
 }
 int GE_CALL_ Vantrel::ValGet(double *value, int index) {
   Shape shape;
   if (QueryArgument(index, &shape) != 0) return 1;
   if (shape.rows != 1 || shape.cols != 1) return ReportNotAScalar();
-  return ge_MatGetArg(0, index, value);
+  int rows, cols;
+  return ge_MatGetArgSized(0, index, value, 1, &rows, &cols);
 }
 
 int GE_CALL_ Vantrel::KeyPut(char *key) { return ge_WorkThread(1, KeyCode(key), 0); }

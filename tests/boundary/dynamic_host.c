@@ -1,8 +1,18 @@
-/* A host that loads the library at run time, binds its operations by their
- * plain names as a spreadsheet macro host declares them, and runs a whole
- * workflow: workspace, matrix in and out, strings, code that prints, a
- * procedure call and its results, a threaded batch, a failure and its error
- * text. */
+/* A host that loads the library at run time and binds its operations by their
+ * plain names, as a spreadsheet macro host declares them.
+ *
+ *   dynamic_host LIBRARY
+ *     runs a whole workflow: workspace, matrix in and out, strings, code that
+ *     prints, a procedure call and its results, a threaded batch, a failure
+ *     and its error text; then checks that the engine in use is the file
+ *     beside the library.
+ *   dynamic_host LIBRARY --without-engine TEXT
+ *     for a library with no usable engine beside it: loading succeeds, the
+ *     first engine call reports the engine file and TEXT, and operations
+ *     that need the engine fail with their usual reports. */
+#if !defined(_WIN32)
+#define _GNU_SOURCE /* dlinfo */
+#endif
 #include <stdio.h>
 #include <string.h>
 
@@ -13,20 +23,51 @@
 #else
 #define HOSTCALL __stdcall
 #endif
+#define ENGINE_FILE "mtengrt.dll"
 typedef HMODULE Library;
 static Library Open(const char *path) { return LoadLibraryA(path); }
 static void *Bind(Library library, const char *name) {
   return (void *)GetProcAddress(library, name);
 }
 static void Close(Library library) { FreeLibrary(library); }
+/* The full file name of a loaded library; "" if unknown. */
+static void FileOf(Library library, char *name, size_t size) {
+  DWORD length = library != NULL ? GetModuleFileNameA(library, name, (DWORD)size) : 0;
+  if (length == 0 || length >= size) name[0] = '\0';
+}
+static Library LoadedEngine(void) { return GetModuleHandleA(ENGINE_FILE); }
+static int SameFile(const char *a, const char *b) { return _stricmp(a, b) == 0; }
 #else
 #include <dlfcn.h>
+#include <link.h>
+#include <stdlib.h>
 #define HOSTCALL
+#define ENGINE_FILE "libmtengrt.so"
 typedef void *Library;
 static Library Open(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 static void *Bind(Library library, const char *name) { return dlsym(library, name); }
 static void Close(Library library) { dlclose(library); }
+static void FileOf(Library library, char *name, size_t size) {
+  struct link_map *map = NULL;
+  char resolved[4096];
+  name[0] = '\0';
+  if (library == NULL || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == NULL) return;
+  if (realpath(map->l_name, resolved) != NULL && strlen(resolved) < size) strcpy(name, resolved);
+}
+/* The engine the process has loaded, found by its library name; the
+ * reference this adds is not given back (the host ends soon after). */
+static Library LoadedEngine(void) { return dlopen(ENGINE_FILE, RTLD_NOW | RTLD_NOLOAD); }
+static int SameFile(const char *a, const char *b) { return strcmp(a, b) == 0; }
 #endif
+
+/* Replaces the file name at the end of path by `file`. */
+static void ReplaceFileName(char *path, size_t size, const char *file) {
+  char *slash = strrchr(path, '/');
+  char *backslash = strrchr(path, '\\');
+  char *end = slash > backslash ? slash : backslash;
+  end = end != NULL ? end + 1 : path;
+  snprintf(end, size - (size_t)(end - path), "%s", file);
+}
 
 /* The operations as the host declares them. */
 typedef int(HOSTCALL *IntFn)(int);
@@ -48,6 +89,7 @@ typedef int(HOSTCALL *ExecFn)(char *, int, int, int);
 typedef int(HOSTCALL *ThreadSetFn)(int, char *, int);
 typedef int(HOSTCALL *MatGetArgFn)(int, int, double *);
 typedef int(HOSTCALL *OutputGetFn)(char *, int, int *);
+typedef int(HOSTCALL *PathFn)(char *);
 
 static int failures = 0;
 #define CHECK(condition)                                                        \
@@ -58,47 +100,68 @@ static int failures = 0;
     }                                                                           \
   } while (0)
 
-#define BIND(type, name) type name = (type)Bind(library, #name); CHECK(name != NULL)
+/* The operations this host uses, bound by name. */
+#define OPERATIONS(X)                 \
+  X(IntFn, ge_ErrorMode)              \
+  X(VoidFn, ge_Initialize)            \
+  X(CreateWorkspaceFn, ge_CreateWorkspace) \
+  X(IntFn, ge_CreateArgList)          \
+  X(MatPutFn, ge_MatPut)              \
+  X(MatSizeFn, ge_MatSize)            \
+  X(MatGetFn, ge_MatGet)              \
+  X(MatPutArgFn, ge_MatPutArg)        \
+  X(StrPutFn, ge_StrPut)              \
+  X(StrSizeFn, ge_StrSize)            \
+  X(StrGetFn, ge_StrGet)              \
+  X(ErrorSizeFn, ge_ErrorSize)        \
+  X(ErrorGetFn, ge_ErrorGet)          \
+  X(VersionFn, ge_Version)            \
+  X(MissTypeFn, ge_MissType)          \
+  X(ArgInfoFn, ge_ArgInfo)            \
+  X(IntFn, ge_SetWorkspace)           \
+  X(IntFn, ge_ClearWorkspace)         \
+  X(VoidFn, ge_Shutdown)              \
+  X(ExecFn, ge_Exec)                  \
+  X(ThreadSetFn, ge_ThreadSet)        \
+  X(MatGetArgFn, ge_MatGetArg)        \
+  X(OutputGetFn, ge_OutputBufferGet)  \
+  X(PathFn, ge_PathGet)
 
-int main(int argc, char **argv) {
-  if (argc < 2) {
-    fprintf(stderr, "usage: dynamic_host LIBRARY\n");
-    return 2;
-  }
-  Library library = Open(argv[1]);
-  if (library == NULL) {
-    fprintf(stderr, "cannot load %s\n", argv[1]);
-    return 1;
-  }
-  BIND(IntFn, ge_ErrorMode);
-  BIND(CreateWorkspaceFn, ge_CreateWorkspace);
-  BIND(IntFn, ge_CreateArgList);
-  BIND(MatPutFn, ge_MatPut);
-  BIND(MatSizeFn, ge_MatSize);
-  BIND(MatGetFn, ge_MatGet);
-  BIND(MatPutArgFn, ge_MatPutArg);
-  BIND(StrPutFn, ge_StrPut);
-  BIND(StrSizeFn, ge_StrSize);
-  BIND(StrGetFn, ge_StrGet);
-  BIND(ErrorSizeFn, ge_ErrorSize);
-  BIND(ErrorGetFn, ge_ErrorGet);
-  BIND(VersionFn, ge_Version);
-  BIND(MissTypeFn, ge_MissType);
-  BIND(ArgInfoFn, ge_ArgInfo);
-  BIND(IntFn, ge_SetWorkspace);
-  BIND(IntFn, ge_ClearWorkspace);
-  BIND(VoidFn, ge_Shutdown);
-  BIND(ExecFn, ge_Exec);
-  BIND(ThreadSetFn, ge_ThreadSet);
-  BIND(MatGetArgFn, ge_MatGetArg);
-  BIND(OutputGetFn, ge_OutputBufferGet);
+#define DECLARE(type, name) static type name;
+OPERATIONS(DECLARE)
+#undef DECLARE
+
+static void BindAll(Library library) {
+#define BIND(type, name)                 \
+  name = (type)Bind(library, #name);     \
+  CHECK(name != NULL);
+  OPERATIONS(BIND)
+#undef BIND
 #if defined(_WIN32) && !defined(_WIN64)
   /* Only the plain names: no decorated spelling is exported. */
-  CHECK(Bind(library, "ge_MatPut@16") == NULL);
   CHECK(Bind(library, "_ge_MatPut@16") == NULL);
+  CHECK(Bind(library, "ge_MatPut@16") == NULL);
 #endif
-  if (failures != 0) return 1;
+}
 
+/* Takes the error text. */
+static const char *TakeErrorText(void) {
+  static char text[2048];
+  int size = -1;
+  CHECK(ge_ErrorSize(&size) == 0 && size >= 0 && size < (int)sizeof text);
+  text[0] = '\0';
+  if (size >= 0 && size < (int)sizeof text) ge_ErrorGet(text);
+  return text;
+}
+
+/* How often `part` occurs in `text`. */
+static int Occurrences(const char *text, const char *part) {
+  int count = 0;
+  for (const char *at = strstr(text, part); at != NULL; at = strstr(at + 1, part)) ++count;
+  return count;
+}
+
+static void Workflow(Library library) {
   ge_ErrorMode(0);
   CHECK(ge_CreateWorkspace(1, "Workspace#1") == 0);
   CHECK(ge_CreateArgList(1) == 0);
@@ -133,6 +196,15 @@ int main(int argc, char **argv) {
   CHECK(ge_OutputBufferGet(output, (int)sizeof output, &needed) == 0);
   CHECK(strcmp(output, "      6.00000000\r\n    208.00000000\r\n") == 0);
 
+  /* Engine code finds the bridge it runs in by its name alone, wherever the
+   * bridge came from, and calls one of its exports (ge_MissVal has the
+   * foreign-call form: one pointer to a double). */
+  char foreign[] = "dlibrary vantrel_ge; r = 0; dllcall ge_MissVal(r);";
+  double r = 0;
+  int isMissing = 0;
+  CHECK(ge_Exec(foreign, 0, 0, 1) == 0);
+  CHECK(ge_MatGet("r", &r) == 0 && ge_MissType(r, &isMissing) == 0 && isMissing == 1);
+
   /* A procedure call with the input list filled above. */
   char definition[] = "proc (1) = twice(a); retp(2 * a); endp;";
   char procedure[] = "twice";
@@ -166,6 +238,83 @@ int main(int argc, char **argv) {
 
   CHECK(ge_ClearWorkspace(1) == 0);
   CHECK(ge_Shutdown() == 0);
+
+  /* The engine in use is the file beside the library, whatever the search
+   * path, the current directory or the program's folder hold. */
+  char expected[4096], engine[4096];
+  FileOf(library, expected, sizeof expected);
+  ReplaceFileName(expected, sizeof expected, ENGINE_FILE);
+  FileOf(LoadedEngine(), engine, sizeof engine);
+  if (!SameFile(engine, expected)) {
+    fprintf(stderr, "engine in use: \"%s\", expected \"%s\"\n", engine, expected);
+    ++failures;
+  }
+}
+
+/* A library with no usable engine beside it: the first engine call reports
+ * it, every operation that needs the engine fails with its usual report,
+ * the others work. */
+static void WithoutEngine(Library library, const char *reported) {
+  char engine[4096];
+  FileOf(library, engine, sizeof engine);
+  ReplaceFileName(engine, sizeof engine, ENGINE_FILE);
+
+  ge_ErrorMode(0);
+  char version[8];
+  CHECK(ge_Version(version, 7) == 0 && strcmp(version, "5.1.5") == 0);
+
+  /* The first engine call, once. */
+  CHECK(ge_Initialize() == 1);
+  const char *text = TakeErrorText();
+  CHECK(Occurrences(text, "called by ge_LoadEngine.") == 1);
+  CHECK(strstr(text, engine) != NULL);
+  CHECK(strstr(text, reported) != NULL);
+  CHECK(strstr(text, "called by ge_Initialize") != NULL);
+  printf("dynamic_host: the first engine call reported \"%s\"\n", text);
+
+  /* Later calls fail the engine's way, without a second load report. */
+  CHECK(ge_CreateArgList(1) == 1);
+  text = TakeErrorText();
+  CHECK(strstr(text, "called by ge_CreateArgList") != NULL);
+  CHECK(strstr(text, "missing or incomplete") != NULL);
+  CHECK(strstr(text, "ge_LoadEngine") == NULL);
+  char code[] = "print 1;";
+  CHECK(ge_Exec(code, 0, 0, 1) == 1);
+  CHECK(strstr(TakeErrorText(), "missing or incomplete") != NULL);
+  char home[1024] = "stale";
+  CHECK(ge_PathGet(home) == 0 && strcmp(home, "") == 0);
+  CHECK(ge_Shutdown() == 0);
+}
+
+int main(int argc, char **argv) {
+  const int withoutEngine = argc == 4 && strcmp(argv[2], "--without-engine") == 0;
+  if (argc != 2 && !withoutEngine) {
+    fprintf(stderr, "usage: dynamic_host LIBRARY [--without-engine TEXT]\n");
+    return 2;
+  }
+  /* Loading and unloading the library load no engine: that waits for the
+   * first engine call, and stopping the engine at unload needs none. */
+  Library library = Open(argv[1]);
+  if (library == NULL) {
+    fprintf(stderr, "cannot load %s\n", argv[1]);
+    return 1;
+  }
+  CHECK(LoadedEngine() == NULL);
+  Close(library);
+  CHECK(LoadedEngine() == NULL);
+
+  library = Open(argv[1]);
+  if (library == NULL) {
+    fprintf(stderr, "cannot load %s again\n", argv[1]);
+    return 1;
+  }
+  BindAll(library);
+  if (failures != 0) return 1;
+  if (withoutEngine) {
+    WithoutEngine(library, argv[3]);
+  } else {
+    Workflow(library);
+  }
   Close(library);
   if (failures == 0) printf("dynamic_host: all checks passed\n");
   return failures != 0 ? 1 : 0;

@@ -118,8 +118,9 @@ TEST_F(SymbolTest, ClearEmptiesEachTypeItsOwnWay) {
     EXPECT_EQ(size, 1);
   }
   EXPECT_EQ(ge_GlobalClear("absent"), 1);
-  EXPECT_NE(TakeErrorText().find("called by ge_GlobalClear: Symbol not found:"),
-            std::string::npos);
+  EXPECT_EQ(TakeErrorText(), vt::EngineError(604, "ge_GlobalClear: Symbol not found",
+                                             "Undefined symbol: absent"))
+      << "the engine's error number and a text that names the symbol";
 }
 
 TEST_F(SymbolTest, GlobalToGlobalRefusesOneWorkspaceTwice) {

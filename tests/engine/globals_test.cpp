@@ -133,10 +133,14 @@ TEST_F(Globals, GettersFailForAbsentWrongTypeNullNameAndUnknownWorkspace) {
   EXPECT_STREQ(s->text, "text");
 }
 
-TEST_F(Globals, SymbolTypeIsZeroForAbsentNamesAndSetsAnErrorOnlyForBadHandles) {
+// An absent name is the answer 0 and leaves the error that names it, which
+// a caller reporting the absence shows.
+TEST_F(Globals, SymbolTypeIsZeroForAbsentNamesAndTheErrorNamesThem) {
   GAUSS_SetError(0);
   EXPECT_EQ(GAUSS_GetSymbolType(ws_, "nothing"), GAUSS_TYPE_NONE);
-  EXPECT_EQ(GAUSS_GetError(), 0);
+  EXPECT_EQ(GAUSS_GetError(), mtengrt::kUndefinedSymbol);
+  char text[GAUSS_ERROR_TEXT_SIZE];
+  EXPECT_STREQ(GAUSS_ErrorText(text, GAUSS_GetError()), "Undefined symbol: nothing");
   GAUSS_Workspace *freed = GAUSS_CreateWorkspace("freed");
   GAUSS_FreeWorkspace(freed);
   EXPECT_EQ(GAUSS_GetSymbolType(freed, "x"), GAUSS_TYPE_NONE);

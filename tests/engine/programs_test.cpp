@@ -231,6 +231,23 @@ TEST_F(Files, OutputFileCollectsWhatIsPrintedWhileOn) {
   EXPECT_EQ(ReadFile(dir_ / "second.txt"), "y\n");
 }
 
+// A print the output file cannot take fails the program, once: the output
+// is off afterwards, and the printed text still reached the hook.
+TEST_F(Files, AnOutputFileThatCannotBeWrittenIsAnError) {
+  std::vector<std::string> programs = {
+      "output file = no_such_folder/out.txt; output on; print \"lost?\";"};
+#if defined(__linux__)
+  programs.push_back("output file = /dev/full reset; print \"lost?\";");
+#endif
+  for (const std::string &program : programs) {
+    const RunResult r = Run(program);
+    EXPECT_EQ(r.error, mtengrt::kFileError) << program;
+    EXPECT_THAT(r.errorText, ::testing::HasSubstr("File cannot be read or written: "));
+    EXPECT_EQ(r.output, "lost?\n");
+    EXPECT_EQ(Output("print \"next\";"), "next\n") << "reported once, then off";
+  }
+}
+
 TEST_F(Files, TheBridgesOutputStatementsWork) {
 #if !defined(_WIN32)
   const char *savedTmpdir = std::getenv("TMPDIR");

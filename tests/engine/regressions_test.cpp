@@ -83,5 +83,42 @@ TEST_F(Regressions, TheLimitsStopEndlessAndHugePrograms) {
   EXPECT_EQ(Output("format 1,0; invpd(4~2|2~5) * (4~2|2~5);"), "1 0\n0 1\n");
 }
 
+// Under an element limit far below what the ranges would make, the index is
+// reported, not the size: the range was checked before it was built.
+TEST_F(Regressions, RangesAreCheckedAgainstTheMatrixBeforeTheyAreBuilt) {
+  const struct {
+    const char *program;
+    const char *text;
+  } cases[] = {
+      {"x = ones(2, 2); y = x[1:1e9, 1];", "1000000000 of 2"},
+      {"x = ones(2, 2); y = x[1:-1e9, 1];", "-1000000000 of 2"},
+      {"x = ones(2, 2); x[1:1e9, 1] = 5;", "1000000000 of 2"},
+      {"x = ones(2, 2); y = x[1:1e9];", "1000000000 of 4"},
+      {"x = ones(2, 2); y = x[1, 0:2];", "0 of 2"},
+  };
+  for (const auto &c : cases) {
+    const RunResult r = Run(c.program);
+    EXPECT_EQ(r.error, mtengrt::kIndexOutOfRange) << c.program;
+    EXPECT_THAT(r.errorText, ::testing::HasSubstr(c.text)) << c.program;
+  }
+  EXPECT_EQ(Output("format 1,0; x = { 1 2, 3 4 }; print x[2:1, 2]';"), "4 2\n");
+}
+
+// A string array is refused once its bytes (an 8-byte table entry and the
+// text with its terminator per element) pass the limit, before the joined
+// array is built: "a" doubled 17 times needs 10 x 2^17 bytes.
+TEST_F(Regressions, StringArraysAreCappedInBytesBeforeTheyAreBuilt) {
+  mtengrt::interp::ExecutionLimits limits = mtengrt::interp::CurrentLimits();
+  limits.elements = 1000000;
+  limits.steps = UINT64_MAX;
+  mtengrt::interp::SetExecutionLimits(limits);
+  const RunResult r = Run("s = \"a\"; i = 0; do while i < 40; s = s $| s; i = i + 1; endo;");
+  EXPECT_EQ(r.error, mtengrt::kTooLarge);
+  EXPECT_EQ(Scalar("i"), 16) << "the seventeenth doubling is refused";
+  EXPECT_EQ(Run("t = \"a\"; j = 0; do while j < 40; t = t $~ t; j = j + 1; endo;").error,
+            mtengrt::kTooLarge);
+  EXPECT_EQ(Scalar("j"), 16);
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -101,6 +101,17 @@ TEST_F(BatchTest, ArmingAndCollectingRefuseTheWrongState) {
   EXPECT_EQ(TakeErrorText(), OwnError("ge_ThreadSet", "Program Error"));
 }
 
+TEST_F(BatchTest, AGatheredMatrixNeedsAValidNameWhenTheBatchIsArmed) {
+  for (const char *name : {static_cast<const char *>(nullptr), "", "2x", "a b"}) {
+    EXPECT_EQ(ge_ThreadSet(1, const_cast<char *>(name), 1), 1) << (name ? name : "null");
+    EXPECT_EQ(TakeErrorText(),
+              OwnError("ge_ThreadSet", "Invalid symbol name for the gathered matrix"));
+    EXPECT_EQ(Count(), -1) << "nothing armed";
+  }
+  EXPECT_EQ(ge_ThreadSet(1, nullptr, 0), 0) << "nothing to gather, no name needed";
+  EXPECT_EQ(End(), 0);
+}
+
 TEST_F(BatchTest, AResultNameThatDoesNotFitIsRefused) {
   EXPECT_EQ(Begin(std::string(80, 'n').c_str(), 1), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_ThreadSet", "Result name too long"));
@@ -121,20 +132,26 @@ TEST_F(BatchTest, The1023rdLaunchSucceedsAndTheNextIsRefused) {
   EXPECT_EQ(Count(), -1);
 }
 
-TEST_F(BatchTest, GatheringRefusesResultsItCannotRead) {
+TEST_F(BatchTest, GatheringRefusesResultsItCannotReadAndSaysWhichAndWhy) {
+  ASSERT_EQ(ge_CreateArgList(7), 0);
+  ASSERT_EQ(ge_StrPutArg(7, 0, "text"), 0);
   const struct {
     const char *procedure;
+    int inputList;
     int resultList;
-  } cases[] = {{"print", 5}, {"echo", 1025}};  // no result argument; no such list
+    const char *problem;
+  } cases[] = {{"print", 1, 5, "its result list is shorter"},
+               {"echo", 1, 1025, "its result list does not exist"},
+               {"echo", 7, 6, "it is not a matrix"}};
   for (const auto &c : cases) {
     ASSERT_EQ(Begin("g", 1), 0);
     ge_ErrorMode(0);
     std::string name = c.procedure;
-    ASSERT_EQ(ge_Exec(name.data(), 1, c.resultList, 2), 0);
+    ASSERT_EQ(ge_Exec(name.data(), c.inputList, c.resultList, 2), 0);
     EXPECT_EQ(End(), 1);
     std::string report = TakeErrorText();
-    EXPECT_NE(report.find(OwnError("ge_ThreadSet", "Invalid argument")), std::string::npos)
-        << report;
+    const std::string text = std::string("Invalid argument 1 of thread # 1: ") + c.problem;
+    EXPECT_NE(report.find(OwnError("ge_ThreadSet", text)), std::string::npos) << report;
     EXPECT_EQ(Mode(), 2);
     ASSERT_EQ(ge_ThreadCloseall(), 0);
     ge::exec::g_exec.threadCount = -1;  // as a later synchronous run would leave it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exec_state.h"
+#include "gauss_api.h"
 #include "input_hooks.h"
 #include "support/bridge_test.h"
 #include "support/engine_fake.h"
@@ -84,6 +85,25 @@ TEST_F(EntryPointTest, MatGetCopiesTheTemplateAndHangsInTheValues) {
   EXPECT_EQ(Vantrel::MatGet(&r, Name("absent")), 1);
   EXPECT_EQ(memcmp(&before, &r, sizeof r), 0) << "a failed query leaves the record alone";
   EXPECT_NE(TakeErrorText(), "");
+}
+
+// A batch thread may replace the global between the query that sizes the
+// block and the fill: the fill takes the block's size and refuses.
+TEST_F(EntryPointTest, MatGetNeverWritesPastTheBlockItSized) {
+  Run("x = { 1 2 };");
+  engine_.overrides.GAUSS_GetMatrixInfo = [](GAUSS_Workspace *ws, GAUSS_MatrixInfo_t *info,
+                                             const char *name) {
+    int result = vt::EngineFake::Current().real().GAUSS_GetMatrixInfo(ws, info, name);
+    std::vector<double> larger(1000, 7.0);
+    vt::EngineFake::Current().real().GAUSS_MoveMatrixToGlobal(
+        ws, GAUSS_Matrix(10, 100, larger.data()), name);
+    return result;
+  };
+  Mat2DStruct r{};
+  EXPECT_EQ(Vantrel::MatGet(&r, Name("x")), 1);
+  Keep(r.data);
+  EXPECT_EQ(r.rows * 10 + r.cols, 12) << "the block the query sized";
+  EXPECT_NE(TakeErrorText().find("Buffer too small"), std::string::npos);
 }
 
 TEST_F(EntryPointTest, MatGetByIndexTakesTheResultArgument) {
@@ -221,88 +241,6 @@ TEST_F(EntryPointTest, SignalEntryPointsSetReadAndClearTheFlag) {
   ASSERT_EQ(SignalClear(), 0);
   ASSERT_EQ(SignalGet(&on), 0);
   EXPECT_EQ(on, 0);
-}
-
-// Each forwarding entry point, by the effect its operation has.
-TEST_F(EntryPointTest, ForwardingEntryPointsReachTheirOperations) {
-  Run("g = 4; proc (1) = twice(a); retp(a * 2); endp;");
-  int type = -1;
-  EXPECT_EQ(SymType(Name("g"), &type), 0);
-  EXPECT_EQ(type, 6);
-  int rows, cols, size, attr;
-  EXPECT_EQ(SymInfo(Name("g"), &type, &rows, &cols, &size, &attr), 0);
-  EXPECT_EQ(rows * cols, 1);
-
-  // SymCopy to an argument, then the procedure, then ArgCopy back: g doubled.
-  EXPECT_EQ(Vantrel::SymCopy(1, 0, 1, Name("g")), 0);
-  EXPECT_EQ(Vantrel::ExecProc(Name("twice")), 0) << TakeErrorText();
-  EXPECT_EQ(ArgType(1, 1, &type), 0);
-  EXPECT_EQ(type, 6);
-  EXPECT_EQ(Vantrel::ArgCopy(1, Name("h"), 1, 1), 0);
-  double value = 0;
-  EXPECT_EQ(Vantrel::ValGet(&value, Name("h")), 0);
-  EXPECT_EQ(value, 8);
-
-  // Between workspaces: a copy into 2, moved back into 1 as m.
-  ASSERT_EQ(Vantrel::WorkspaceCreate(2), 0);
-  ASSERT_EQ(WorkspaceSet(1), 0);
-  EXPECT_EQ(Vantrel::SymCopy(2, Name("k"), 1, Name("g")), 0) << TakeErrorText();
-  EXPECT_EQ(Vantrel::SymMove(1, Name("m"), 2, Name("k")), 0) << TakeErrorText();
-  EXPECT_EQ(ge_GlobalExist("m", &type), 0);
-  EXPECT_EQ(type, 6);
-  EXPECT_EQ(SymClear(Name("m")), 0);
-  EXPECT_EQ(SymInfo(Name("m"), &type, &rows, &cols, &size, &attr), 0);
-  EXPECT_EQ(rows, 0) << "emptied";
-
-  double values[] = {1, 2, 3, 4};
-  Mat2DStruct m{};
-  m.rows = 2;
-  m.cols = 2;
-  m.data = values;
-  EXPECT_EQ(Vantrel::MatPut(m, Name("q")), 0);
-  EXPECT_EQ(SymInfo(Name("q"), &type, &rows, &cols, &size, &attr), 0);
-  EXPECT_EQ(rows * 10 + cols, 22);
-
-  EXPECT_EQ(OutputSet(Name("seen\n")), 0);
-  EXPECT_EQ(OutputSize(&size), 0);
-  EXPECT_EQ(size, 6);
-  EXPECT_EQ(OutputClear(), 0);
-  EXPECT_EQ(OutputSize(&size), 0);
-  EXPECT_EQ(size, 0);
-
-  EXPECT_EQ(ErrorMode(0), 0);
-  EXPECT_EQ(WorkspaceSet(64), 1);
-  EXPECT_EQ(ErrorClear(), 0);
-  EXPECT_EQ(ErrorSize(&size), 0);
-  EXPECT_EQ(size, 0);
-
-  char version[8] = {};
-  EXPECT_EQ(VantrelVsn(version, 5), 0);
-  EXPECT_STREQ(version, "5.1.5");
-  double missing = 0;
-  EXPECT_EQ(MissVal(&missing), 0);
-  int isMissing = 0;
-  EXPECT_EQ(MissType(missing, &isMissing), 0);
-  EXPECT_EQ(isMissing, 1);
-  int count = 0;
-  EXPECT_EQ(ProcessorInfo(&count), 0);
-  EXPECT_GE(count, 1);
-
-  EXPECT_EQ(ArgListCreate(5), 0);
-  EXPECT_EQ(ArgListSet(1), 0);
-  EXPECT_EQ(ArgListClear(5), 0);
-  EXPECT_EQ(ArgListSet(5), 1) << "cleared";
-  TakeErrorText();
-
-  EXPECT_EQ(Vantrel::ThreadBegin(), 0);
-  EXPECT_EQ(Vantrel::ExecProc(Name("twice"), 1, 1), 0);
-  EXPECT_EQ(ThreadEnd(), 0) << TakeErrorText();
-  int exists = -1, detached, finished;
-  EXPECT_EQ(ThreadInfo(1, &exists, &detached, &finished), 0);
-  EXPECT_EQ(ThreadCloseall(), 0);
-
-  EXPECT_EQ(Vantrel::WorkspaceClear(), 0);
-  EXPECT_EQ(WorkspaceSet(1), 1) << "workspace 1 is gone";
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -82,12 +82,11 @@ class DisplayTest : public testing::Test {
   void SetUp() override {
     ge_ErrorMode(0);
     ASSERT_EQ(ge_CreateWorkspace(1, "Workspace#1"), 0);
+    // A folder of this test's own; one left by an earlier process of the
+    // same number goes first.
     temp_ = testing::TempDir() + "vantrel_display_" + std::to_string(Process());
-#if defined(_WIN32)
-    ASSERT_EQ(mkdir(temp_.c_str()), 0);
-#else
-    ASSERT_EQ(mkdir(temp_.c_str(), 0700), 0);
-#endif
+    std::filesystem::remove_all(temp_);
+    ASSERT_TRUE(std::filesystem::create_directory(temp_));
     SetEnvironment("TEMP", temp_.c_str());
     // The engine's own temporary folder, where its output file goes.
     SetEnvironment("TMP", temp_.c_str());
@@ -102,6 +101,8 @@ class DisplayTest : public testing::Test {
                                                                    threadSafe);
     };
   }
+
+  void TearDown() override { std::filesystem::remove_all(temp_); }
 
   static unsigned long Process() {
 #if defined(_WIN32)
@@ -171,13 +172,8 @@ TEST_F(DisplayTest, ATempThatIsUnsetEmptyNoFolderOrTooLongIsReported) {
   std::string longest = temp_ + kSep;
   longest += std::string(255 - longest.size() - 12, 'd');
   const std::string tooLong = longest + "d";
-#if defined(_WIN32)
-  ASSERT_EQ(mkdir(longest.c_str()), 0);
-  ASSERT_EQ(mkdir(tooLong.c_str()), 0);
-#else
-  ASSERT_EQ(mkdir(longest.c_str(), 0700), 0);
-  ASSERT_EQ(mkdir(tooLong.c_str(), 0700), 0);
-#endif
+  ASSERT_TRUE(std::filesystem::create_directory(longest));
+  ASSERT_TRUE(std::filesystem::create_directory(tooLong));
   const std::string missing = "The environment variable TEMP could not be found";
   const std::string tooLongText = "The path of the display file is longer than 255 characters";
   const struct {
@@ -351,7 +347,8 @@ class ViewerTest : public testing::Test {
 #if !defined(_WIN32)
     // Both names the viewer is started under, first on the search path.
     std::string folder = base + "_path_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
     std::string standin = vt::ProgramBeside(VIEWER_STANDIN);
     for (const char *name : {"Notepad.exe", "notepad.exe"}) {
       ASSERT_EQ(symlink(standin.c_str(), (folder + "/" + name).c_str()), 0);

@@ -4,19 +4,12 @@
 
 #include <string>
 
+#include "support/bridge_test.h"
 #include "vantrel_ge.h"
 
 namespace {
 
-std::string TakeOutput() {
-  int size = 0;
-  ge_OutputBufferSize(&size);
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  int needed = 0;
-  ge_OutputBufferGet(text.data(), size + 1, &needed);
-  text.resize(static_cast<size_t>(size));
-  return text;
-}
+using vt::TakeOutput;
 
 TEST(HelpersFromEngineCode, ReachTheLibrarysOwnExportsAndWriteTheResultSlot) {
   ge_ErrorMode(0);

@@ -5,6 +5,7 @@
 #include "api_support.h"
 #include "errors.h"
 #include "gauss_api.h"
+#include "interp/diagnostics.h"
 #include "registry.h"
 #include "value.h"
 
@@ -18,10 +19,16 @@ using mtengrt::WorkspaceOf;
 
 namespace {
 
+// Fails with kUndefinedSymbol and a text that names the symbol.
+[[noreturn]] void FailUndefined(const char *name) {
+  mtengrt::interp::ThrowWhat(mtengrt::kUndefinedSymbol,
+                             mtengrt::interp::Shown(name != nullptr ? name : ""));
+}
+
 // The value of global `name`, or kUndefinedSymbol.
 ValuePtr FindGlobal(GAUSS_Workspace *workspace, const char *name) {
   ValuePtr value = WorkspaceOf(workspace)->Find(name);
-  if (!value) Fail(mtengrt::kUndefinedSymbol);
+  if (!value) FailUndefined(name);
   return value;
 }
 
@@ -51,10 +58,13 @@ void GAUSS_FreeWorkspace(GAUSS_Workspace *workspace) {
   mtengrt::Registry::Instance().RemoveWorkspace(workspace);
 }
 
+// No such symbol is the answer 0, and the error number and text say which
+// symbol was missing, for a caller that reports it.
 int GAUSS_GetSymbolType(GAUSS_Workspace *workspace, const char *name) {
   return Guard(static_cast<int>(GAUSS_TYPE_NONE), [&] {
     const ValuePtr value = WorkspaceOf(workspace)->Find(name);
-    return static_cast<int>(value ? value->type() : SymbolType::kNone);
+    if (!value) FailUndefined(name);
+    return static_cast<int>(value->type());
   });
 }
 

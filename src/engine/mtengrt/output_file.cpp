@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "errors.h"
+#include "interp/diagnostics.h"
 #include "interp/system.h"
 #include "workspace.h"
 
@@ -62,11 +63,15 @@ void OutputFile::Append(const char *text, std::size_t length) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!on_ || length == 0) return;
   if (file_ == nullptr) file_ = std::fopen(path_.c_str(), "ab");
-  if (file_ == nullptr) return;
-  std::fwrite(text, 1, length, file_);
   // Flushed at once: the file is shown by other programs while the engine
-  // keeps it open.
-  std::fflush(file_);
+  // keeps it open, and a full disk shows now, not at the close.
+  const bool written = file_ != nullptr && std::fwrite(text, 1, length, file_) == length &&
+                       std::fflush(file_) == 0;
+  if (written) return;
+  // Reported once: the output is switched off until it is switched on again.
+  CloseLocked();
+  on_ = false;
+  interp::ThrowWhat(kFileError, interp::Shown(path_));
 }
 
 }  // namespace mtengrt

@@ -48,8 +48,9 @@ class OutputFile {
   // Switches on (kOutputFileNotNamed without a name) or off.
   void SwitchOn();
   void SwitchOff();
-  // Appends `text` when on. A file that cannot be written is skipped: the
-  // output hook has the text all the same.
+  // Appends `text` when on. A file that cannot be opened or written fails
+  // with kFileError and switches the output off; the output hook has the
+  // text all the same.
   void Append(const char *text, std::size_t length);
 
  private:

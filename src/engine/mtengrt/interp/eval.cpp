@@ -39,8 +39,9 @@ thread_local std::string t_printed;
 void Emit(std::string &text, Workspace &workspace) {
   if (text.empty()) return;
   t_printed.swap(text);
-  workspace.output().Append(t_printed.data(), t_printed.size());
+  // The hook first: a failing output file must not lose the text.
   WriteOutput(t_printed.c_str());
+  workspace.output().Append(t_printed.data(), t_printed.size());
 }
 
 class Exec {
@@ -381,14 +382,9 @@ class Exec {
       } else if (item.kind == NodeKind::kRange) {
         const double from = Scalar(Eval(item.a), "Range");
         const double to = Scalar(Eval(item.b), "Range");
-        const int a = Position(from);
-        const int b = Position(to);
-        const int stepSign = a <= b ? 1 : -1;
-        CheckElements(static_cast<std::uint64_t>(std::llabs(static_cast<long long>(b) - a) + 1));
-        for (long long p = a;; p += stepSign) {
-          spec.positions.push_back(static_cast<int>(p));
-          if (p == b) break;
-        }
+        spec.range = true;
+        spec.from = Position(from);
+        spec.to = Position(to);
       } else {
         const Val v = Eval(Item(n, k));
         const MatView m = Matrix(v, "An index");

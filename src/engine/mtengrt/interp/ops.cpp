@@ -165,6 +165,7 @@ Val TextConcatenate(const Val &a, const Val &b, BinaryOp op) {
     const int cols = xs ? y.cols : x.cols;
     std::vector<std::string> texts;
     const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    CheckStringArrayBytes(n, (xs ? n : 1) * PoolBytes(x) + (ys ? n : 1) * PoolBytes(y));
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const char *sa = x.At(xs ? 0 : i, la);
@@ -176,24 +177,27 @@ Val TextConcatenate(const Val &a, const Val &b, BinaryOp op) {
     }
     return MakeStringArray(rows, cols, texts);
   }
-  std::vector<std::string> left = Texts(x);
-  std::vector<std::string> right = Texts(y);
   if (op == kSaVCat) {
     if (x.cols != y.cols)
       ThrowWhat(kNonconformable, Shape(x.rows, x.cols) + " $| " + Shape(y.rows, y.cols));
-    left.insert(left.end(), right.begin(), right.end());
-    return MakeStringArray(CheckedInt(static_cast<std::size_t>(x.rows) + y.rows), x.cols, left);
-  }
-  if (x.rows != y.rows)
+  } else if (x.rows != y.rows) {
     ThrowWhat(kNonconformable, Shape(x.rows, x.cols) + " $~ " + Shape(y.rows, y.cols));
+  }
+  // The joined array is checked against the size limit before anything is
+  // built, and made straight from the operands' element texts.
+  CheckStringArrayBytes(x.size() + y.size(), PoolBytes(x) + PoolBytes(y));
+  std::vector<const char *> texts;
+  texts.reserve(x.size() + y.size());
+  std::size_t length;
+  if (op == kSaVCat) {
+    for (std::size_t i = 0; i < x.size(); ++i) texts.push_back(x.At(i, length));
+    for (std::size_t i = 0; i < y.size(); ++i) texts.push_back(y.At(i, length));
+    return MakeStringArray(CheckedInt(static_cast<std::size_t>(x.rows) + y.rows), x.cols, texts);
+  }
   const int cols = CheckedInt(static_cast<std::size_t>(x.cols) + y.cols);
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(x.rows) * cols);
   for (int r = 0; r < x.rows; ++r) {
-    for (int c = 0; c < x.cols; ++c)
-      texts.push_back(left[static_cast<std::size_t>(r) * x.cols + c]);
-    for (int c = 0; c < y.cols; ++c)
-      texts.push_back(right[static_cast<std::size_t>(r) * y.cols + c]);
+    for (int c = 0; c < x.cols; ++c) texts.push_back(x.At(static_cast<std::size_t>(r) * x.cols + c, length));
+    for (int c = 0; c < y.cols; ++c) texts.push_back(y.At(static_cast<std::size_t>(r) * y.cols + c, length));
   }
   return MakeStringArray(x.rows, cols, texts);
 }
@@ -300,14 +304,32 @@ Val MakeString(const char *text, std::size_t length) {
 Val MakeString(const std::string &text) { return MakeString(text.data(), text.size()); }
 
 Val MakeStringArray(int rows, int cols, const std::vector<std::string> &texts) {
-  CheckElements(static_cast<std::uint64_t>(ElementCount(rows, cols)));
   std::vector<const char *> pointers;
   pointers.reserve(texts.size());
   for (const std::string &t : texts) {
     // Texts with a zero byte inside cannot be elements: they end there.
     pointers.push_back(t.c_str());
   }
-  return Val(std::make_shared<Value>(NewStringArrayRecord(rows, cols, pointers.data())));
+  return MakeStringArray(rows, cols, pointers);
+}
+
+Val MakeStringArray(int rows, int cols, const std::vector<const char *> &texts) {
+  CheckElements(static_cast<std::uint64_t>(ElementCount(rows, cols)));
+  return Val(std::make_shared<Value>(NewStringArrayRecord(rows, cols, texts.data())));
+}
+
+std::uint64_t PoolBytes(const TextView &t) noexcept {
+  if (t.value->type() == SymbolType::kString) {
+    return static_cast<std::uint64_t>(t.value->string().size);
+  }
+  return static_cast<std::uint64_t>(t.value->stringArray().size);
+}
+
+void CheckStringArrayBytes(std::uint64_t elements, std::uint64_t poolBytes) {
+  const std::uint64_t bytes = elements * sizeof(GAUSS_StringElement_t) + poolBytes;
+  if (bytes > static_cast<std::uint64_t>(INT32_MAX) || bytes > CurrentLimits().elements) {
+    Throw(kTooLarge, "Result too large");
+  }
 }
 
 Val Unary(UnaryOp op, const Val &v) {
@@ -418,6 +440,20 @@ void Positions(const IndexSpec &spec, int n, std::vector<int> &out) {
   if (spec.all) {
     out.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = i;
+    return;
+  }
+  if (spec.range) {
+    for (int end : {spec.from, spec.to}) {
+      if (end < 1 || end > n) {
+        ThrowWhat(kIndexOutOfRange, std::to_string(end) + " of " + std::to_string(n));
+      }
+    }
+    const int step = spec.from <= spec.to ? 1 : -1;
+    out.reserve(static_cast<std::size_t>((spec.to - spec.from) * step + 1));
+    for (int p = spec.from;; p += step) {
+      out.push_back(p - 1);
+      if (p == spec.to) break;
+    }
     return;
   }
   out.reserve(spec.positions.size());

@@ -63,6 +63,14 @@ Val MakeString(const char *text, std::size_t length);
 Val MakeString(const std::string &text);
 // A string array from row-major texts; 1 x 1 stays a string array.
 Val MakeStringArray(int rows, int cols, const std::vector<std::string> &texts);
+Val MakeStringArray(int rows, int cols, const std::vector<const char *> &texts);
+// The bytes of the element texts of a string or string array, terminators
+// counted.
+std::uint64_t PoolBytes(const TextView &t) noexcept;
+// A string array of `elements` texts of `poolBytes` in all must fit its
+// record (2^31 - 1 bytes with its table) and the execution limits:
+// kTooLarge otherwise. Checked before such an array is built.
+void CheckStringArrayBytes(std::uint64_t elements, std::uint64_t poolBytes);
 
 // Checks a size against the element limit (kTooLarge).
 void CheckElements(std::uint64_t count);
@@ -75,6 +83,10 @@ bool Truth(const Val &v);
 // One index of x[r, c] or x[i]: all, or a list of 1-based positions.
 struct IndexSpec {
   bool all = false;
+  // A range from..to (either way round), kept as its two ends: it is checked
+  // against the size before any position is made.
+  bool range = false;
+  int from = 0, to = 0;
   std::vector<int> positions;  // 1-based, checked later against the size
 };
 
