@@ -247,6 +247,24 @@ Public Declare PtrSafe Function SignalSet Lib "vantrel_ge.dll" () As Long
 Public Declare PtrSafe Function SignalClear Lib "vantrel_ge.dll" () As Long
 Public Declare PtrSafe Function RecordFree Lib "vantrel_ge.dll" (ByVal block As LongPtr) As Long
 
+' Clipboard
+Public Declare PtrSafe Function matrix_to_string Lib "vantrel_ge.dll" (ByRef result As Double, _
+    ByVal out As String, ByVal format As String, ByRef data As Double, ByRef dims As Double) As Long
+Public Declare PtrSafe Function clear_clipboard Lib "vantrel_ge.dll" (ByRef result As Double) As Long
+Public Declare PtrSafe Function copy_matrix_to_clipboard Lib "vantrel_ge.dll" ( _
+    ByRef result As Double, ByRef data As Double, ByRef rows As Double, ByRef cols As Double) As Long
+Public Declare PtrSafe Function copy_string_to_clipboard Lib "vantrel_ge.dll" ( _
+    ByRef result As Double, ByVal text As String) As Long
+Public Declare PtrSafe Function ge_Clear Lib "vantrel_ge.dll" () As Long
+Public Declare PtrSafe Function ClipboardClear Lib "vantrel_ge.dll" () As Long
+Public Declare PtrSafe Function geclear Lib "vantrel_ge.dll" () As Long
+Public Declare PtrSafe Function ge_Copy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare PtrSafe Function gecopy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare PtrSafe Function paste_from_clipboard Lib "vantrel_ge.dll" (ByRef result As Double, _
+    ByVal buffer As String, ByRef size As Double) As Long
+Public Declare PtrSafe Function ge_Paste Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare PtrSafe Function gepaste Lib "vantrel_ge.dll" (ByVal name As String) As Long
+
 ' Overloaded entry points (class Vantrel), by their Microsoft names
 Public Declare PtrSafe Function ArgCopyToGlobal Lib "vantrel_ge.dll" Alias "?ArgCopy@Vantrel@@SAHHPEADHH@Z" ( _
     ByVal workspace As Long, ByVal name As String, ByVal list As Long, ByVal index As Long) As Long
@@ -567,6 +585,24 @@ Public Declare PtrSafe Function SignalGet Lib "vantrel_ge.dll" (ByRef isOn As Lo
 Public Declare PtrSafe Function SignalSet Lib "vantrel_ge.dll" () As Long
 Public Declare PtrSafe Function SignalClear Lib "vantrel_ge.dll" () As Long
 Public Declare PtrSafe Function RecordFree Lib "vantrel_ge.dll" (ByVal block As LongPtr) As Long
+
+' Clipboard
+Public Declare PtrSafe Function matrix_to_string Lib "vantrel_ge.dll" (ByRef result As Double, _
+    ByVal out As String, ByVal format As String, ByRef data As Double, ByRef dims As Double) As Long
+Public Declare PtrSafe Function clear_clipboard Lib "vantrel_ge.dll" (ByRef result As Double) As Long
+Public Declare PtrSafe Function copy_matrix_to_clipboard Lib "vantrel_ge.dll" ( _
+    ByRef result As Double, ByRef data As Double, ByRef rows As Double, ByRef cols As Double) As Long
+Public Declare PtrSafe Function copy_string_to_clipboard Lib "vantrel_ge.dll" ( _
+    ByRef result As Double, ByVal text As String) As Long
+Public Declare PtrSafe Function ge_Clear Lib "vantrel_ge.dll" () As Long
+Public Declare PtrSafe Function ClipboardClear Lib "vantrel_ge.dll" () As Long
+Public Declare PtrSafe Function geclear Lib "vantrel_ge.dll" () As Long
+Public Declare PtrSafe Function ge_Copy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare PtrSafe Function gecopy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare PtrSafe Function paste_from_clipboard Lib "vantrel_ge.dll" (ByRef result As Double, _
+    ByVal buffer As String, ByRef size As Double) As Long
+Public Declare PtrSafe Function ge_Paste Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare PtrSafe Function gepaste Lib "vantrel_ge.dll" (ByVal name As String) As Long
 
 ' Overloaded entry points (class Vantrel), by their Microsoft names
 Public Declare PtrSafe Function ArgCopyToGlobal Lib "vantrel_ge.dll" Alias "?ArgCopy@Vantrel@@QAEHHPADHH@Z" ( _
@@ -954,6 +990,24 @@ Public Declare Function SignalGet Lib "vantrel_ge.dll" (ByRef isOn As Long) As L
 Public Declare Function SignalSet Lib "vantrel_ge.dll" () As Long
 Public Declare Function SignalClear Lib "vantrel_ge.dll" () As Long
 Public Declare Function RecordFree Lib "vantrel_ge.dll" (ByVal block As Long) As Long
+
+' Clipboard
+Public Declare Function matrix_to_string Lib "vantrel_ge.dll" (ByRef result As Double, _
+    ByVal out As String, ByVal format As String, ByRef data As Double, ByRef dims As Double) As Long
+Public Declare Function clear_clipboard Lib "vantrel_ge.dll" (ByRef result As Double) As Long
+Public Declare Function copy_matrix_to_clipboard Lib "vantrel_ge.dll" (ByRef result As Double, _
+    ByRef data As Double, ByRef rows As Double, ByRef cols As Double) As Long
+Public Declare Function copy_string_to_clipboard Lib "vantrel_ge.dll" (ByRef result As Double, _
+    ByVal text As String) As Long
+Public Declare Function ge_Clear Lib "vantrel_ge.dll" () As Long
+Public Declare Function ClipboardClear Lib "vantrel_ge.dll" () As Long
+Public Declare Function geclear Lib "vantrel_ge.dll" () As Long
+Public Declare Function ge_Copy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare Function gecopy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare Function paste_from_clipboard Lib "vantrel_ge.dll" (ByRef result As Double, _
+    ByVal buffer As String, ByRef size As Double) As Long
+Public Declare Function ge_Paste Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare Function gepaste Lib "vantrel_ge.dll" (ByVal name As String) As Long
 
 ' Overloaded entry points (class Vantrel), by their Microsoft names
 Public Declare Function ArgCopyToGlobal Lib "vantrel_ge.dll" Alias "?ArgCopy@Vantrel@@QAEHHPADHH@Z" ( _
