@@ -102,7 +102,12 @@ class DisplayTest : public testing::Test {
     };
   }
 
-  void TearDown() override { std::filesystem::remove_all(temp_); }
+  // The workspace goes first: it holds the engine's output file open.
+  void TearDown() override {
+    ge_ClearWorkspace(1);
+    std::error_code ignored;
+    std::filesystem::remove_all(temp_, ignored);
+  }
 
   static unsigned long Process() {
 #if defined(_WIN32)
