@@ -417,6 +417,9 @@ GE_API(int) ErrorSize(int *size);
 GE_API(int) OutputClear(void);
 GE_API(int) OutputSize(int *size);
 GE_API(int) OutputSet(char *text);
+/* ge_Copy(name) and ge_Paste(name). */
+GE_API(int) ClipboardCopy(char *name);
+GE_API(int) ClipboardPaste(char *name);
 GE_API(int) PathSet(char *path);
 GE_API(int) ProcessorInfo(int *count);
 GE_API(int) MissVal(double *value);

@@ -228,6 +228,8 @@ Public Declare PtrSafe Function ErrorSize Lib "vantrel_ge.dll" (ByRef size As Lo
 Public Declare PtrSafe Function OutputClear Lib "vantrel_ge.dll" () As Long
 Public Declare PtrSafe Function OutputSize Lib "vantrel_ge.dll" (ByRef size As Long) As Long
 Public Declare PtrSafe Function OutputSet Lib "vantrel_ge.dll" (ByVal text As String) As Long
+Public Declare PtrSafe Function ClipboardCopy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare PtrSafe Function ClipboardPaste Lib "vantrel_ge.dll" (ByVal name As String) As Long
 Public Declare PtrSafe Function PathSet Lib "vantrel_ge.dll" (ByVal path As String) As Long
 Public Declare PtrSafe Function ProcessorInfo Lib "vantrel_ge.dll" (ByRef count As Long) As Long
 Public Declare PtrSafe Function MissVal Lib "vantrel_ge.dll" (ByRef value As Double) As Long
@@ -557,6 +559,8 @@ Public Declare PtrSafe Function ErrorSize Lib "vantrel_ge.dll" (ByRef size As Lo
 Public Declare PtrSafe Function OutputClear Lib "vantrel_ge.dll" () As Long
 Public Declare PtrSafe Function OutputSize Lib "vantrel_ge.dll" (ByRef size As Long) As Long
 Public Declare PtrSafe Function OutputSet Lib "vantrel_ge.dll" (ByVal text As String) As Long
+Public Declare PtrSafe Function ClipboardCopy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare PtrSafe Function ClipboardPaste Lib "vantrel_ge.dll" (ByVal name As String) As Long
 Public Declare PtrSafe Function PathSet Lib "vantrel_ge.dll" (ByVal path As String) As Long
 Public Declare PtrSafe Function ProcessorInfo Lib "vantrel_ge.dll" (ByRef count As Long) As Long
 Public Declare PtrSafe Function MissVal Lib "vantrel_ge.dll" (ByRef value As Double) As Long
@@ -963,6 +967,8 @@ Public Declare Function ErrorSize Lib "vantrel_ge.dll" (ByRef size As Long) As L
 Public Declare Function OutputClear Lib "vantrel_ge.dll" () As Long
 Public Declare Function OutputSize Lib "vantrel_ge.dll" (ByRef size As Long) As Long
 Public Declare Function OutputSet Lib "vantrel_ge.dll" (ByVal text As String) As Long
+Public Declare Function ClipboardCopy Lib "vantrel_ge.dll" (ByVal name As String) As Long
+Public Declare Function ClipboardPaste Lib "vantrel_ge.dll" (ByVal name As String) As Long
 Public Declare Function PathSet Lib "vantrel_ge.dll" (ByVal path As String) As Long
 Public Declare Function ProcessorInfo Lib "vantrel_ge.dll" (ByRef count As Long) As Long
 Public Declare Function MissVal Lib "vantrel_ge.dll" (ByRef value As Double) As Long

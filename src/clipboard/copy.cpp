@@ -1,6 +1,8 @@
 // Copying matrices and strings to the clipboard, and emptying it.
 #include <string.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 
@@ -44,7 +46,10 @@ bool PutOnClipboard(const char *text) {
 // The result slot is an error flag: 0.0 copied, 1.0 failed.
 int CopyMatrix(double *result, const double *data, int rows, int cols) {
   Store(result, 0.0);
-  if (data == nullptr && rows > 0 && cols > 0) {
+  // No matrix holds more elements than an int counts: larger dimensions
+  // from engine code cannot describe the memory it passed.
+  if ((data == nullptr && rows > 0 && cols > 0) ||
+      static_cast<int64_t>(rows) * static_cast<int64_t>(cols) > INT32_MAX) {
     Store(result, 1.0);
     return ge::data::ReportInvalidArgument(kCopyCaller);
   }

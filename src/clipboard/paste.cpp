@@ -8,6 +8,7 @@
 #include "clipboard_common.h"
 #include "core_state.h"
 #include "data_access.h"
+#include "display.h"
 #include "engine_seam.h"
 #include "errors.h"
 #include "evaluation.h"
@@ -84,11 +85,10 @@ int StoreString(GAUSS_Workspace *workspace, const char *name, const char *text) 
   return 0;
 }
 
-// Switches the engine output back on, as ge_Output("on") does in a
-// workspace whose output is set up (switching it off saw to that), but
-// without ge_Output's workspace check: the check empties the error text and
-// LastStatus, which must still describe a paste that failed.
-void SwitchOutputBackOn(int workspace) { ge_EvalString("output on;", 0, workspace); }
+// Switches the engine output back on as ge_Output("on") does, but without
+// its workspace check: the check empties the error text and LastStatus,
+// which must still describe a paste that failed.
+void SwitchOutputBackOn(int workspace) { ge::output::SwitchEngineOutput(workspace, "on"); }
 
 int Paste(const char *name) {
   if (CheckTargetName(name) != 0) return 1;

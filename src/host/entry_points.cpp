@@ -77,6 +77,9 @@ GE_API(int) OutputClear(void) { return ge_OutputBufferClear(); }
 GE_API(int) OutputSize(int *size) { return ge_OutputBufferSize(size); }
 GE_API(int) OutputSet(char *text) { return ge_OutputBufferSet(text); }
 
+GE_API(int) ClipboardCopy(char *name) { return ge_Copy(name); }
+GE_API(int) ClipboardPaste(char *name) { return ge_Paste(name); }
+
 GE_API(int) PathSet(char *path) { return ge_PathSet(path); }
 GE_API(int) ProcessorInfo(int *count) { return ge_ProcessorInfo(count); }
 GE_API(int) MissVal(double *value) { return ge_MissVal(value); }

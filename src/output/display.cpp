@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display.h"
 #include "errors.h"
 #include "evaluation.h"
 #include "output_buffers.h"
@@ -143,13 +144,10 @@ GE_API(int) ge_BufferShow(const char *text) {
   return ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
 }
 
-GE_API(int) ge_Output(const char *mode) {
+namespace ge::output {
+
+int SwitchEngineOutput(int workspace, const char *mode) {
   const std::string word = mode != nullptr ? mode : "";
-  if (word == "show") {
-    return ge::platform::Current().ShowTextFile(kOutputViewer, ForThisSystem(OutputFileName()).c_str());
-  }
-  int workspace = g_core.currentWorkspace;
-  if (ge_CheckWorkspaceID(workspace) != 0) return 1;
   std::string statement;
   if (word == "initialize" || ge::core::Workspace(workspace).outputInitialized == 0) {
     InitializeEngineOutput(workspace);
@@ -159,6 +157,17 @@ GE_API(int) ge_Output(const char *mode) {
   if (word == "on") statement += " output on;";
   if (word == "off") statement += " output off;";
   return ge_EvalString(statement.c_str(), 0, workspace);
+}
+
+}  // namespace ge::output
+
+GE_API(int) ge_Output(const char *mode) {
+  if (mode != nullptr && strcmp(mode, "show") == 0) {
+    return ge::platform::Current().ShowTextFile(kOutputViewer, ForThisSystem(OutputFileName()).c_str());
+  }
+  int workspace = g_core.currentWorkspace;
+  if (ge_CheckWorkspaceID(workspace) != 0) return 1;
+  return ge::output::SwitchEngineOutput(workspace, mode);
 }
 
 GE_API(int) play_sound(double *, const char *file) {

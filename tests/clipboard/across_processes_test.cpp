@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "clipboard/private_temp.h"
+#include "support/private_temp.h"
 #include "platform.h"
 #include "support/bridge_test.h"
 #include "support/programs.h"

@@ -40,6 +40,17 @@ TEST_F(CopyTest, AMatrixGoesOnTheClipboardInItsTextForm) {
   EXPECT_EQ(TakeErrorText(), "");
 }
 
+// Engine code passes raw memory: dimensions that no matrix can have are
+// refused before anything is read.
+TEST_F(CopyTest, DimensionsNoMatrixCanHaveAreRefused) {
+  double slot = -1;
+  clipboard.text = "before";
+  EXPECT_EQ(CopyMatrix({1, 2}, 1e9, 1e9, &slot), 1);
+  EXPECT_EQ(slot, 1.0);
+  EXPECT_EQ(TakeErrorText(), OwnError("ge_Copy", "Invalid argument"));
+  EXPECT_EQ(*clipboard.text, "before");
+}
+
 TEST_F(CopyTest, AStringGoesOnTheClipboardUnchanged) {
   double slot = -1;
   ASSERT_EQ(copy_string_to_clipboard(&slot, "two\r\nlines \"quoted\""), 0);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "clipboard/private_temp.h"
+#include "support/private_temp.h"
 #include "vantrel_ge.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clipboard/clipboard_fixture.h"
-#include "clipboard/private_temp.h"
+#include "support/private_temp.h"
 #include "core_state.h"
 #include "support/engine_fake.h"
 
@@ -139,7 +139,7 @@ TEST_F(PasteTest, TheNumbersRunAsOneStatementWithEngineOutputOff) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
   };
   EXPECT_TRUE(endsWith(statements[at - 1], "output off;")) << statements[at - 1];
-  EXPECT_TRUE(endsWith(statements[at + 1], "output on;")) << statements[at + 1];
+  EXPECT_TRUE(endsWith(statements[at + 1], " output on;")) << statements[at + 1];
   EXPECT_EQ(at + 2, statements.size());
   EXPECT_EQ(ge::core::g_core.workspaces[1].outputInitialized, 1);
 }
@@ -239,7 +239,7 @@ TEST_F(PasteTest, EngineFailuresAreReportedAndOutputComesBackOn) {
   std::vector<std::string> statements = Statements();
   ASSERT_EQ(statements.size(), 3u);
   EXPECT_EQ(statements[0], " output off;");
-  EXPECT_EQ(statements[2], "output on;");
+  EXPECT_EQ(statements[2], " output on;");
   g_rejectNumbers = false;
 
   // A string the engine does not take.
@@ -252,7 +252,7 @@ TEST_F(PasteTest, EngineFailuresAreReportedAndOutputComesBackOn) {
   g_statements.clear();
   EXPECT_EQ(ge_Paste("s"), 1);
   EXPECT_NE(TakeErrorText().find("called by ge_StrPut:"), std::string::npos);
-  EXPECT_EQ(Statements(), (std::vector<std::string>{" output off;", "output on;"}));
+  EXPECT_EQ(Statements(), (std::vector<std::string>{" output off;", " output on;"}));
 }
 
 TEST_F(PasteTest, PasteNeedsACurrentWorkspace) {

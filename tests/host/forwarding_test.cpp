@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/bridge_test.h"
+#include "support/private_temp.h"
 #include "vantrel_ge.h"
 
 namespace {
@@ -31,6 +32,8 @@ class FORWARDING_SUITE : public testing::Test {
     ASSERT_EQ(ExecCode(text.data()), 0) << TakeErrorText();
   }
   static char *Name(const char *name) { return const_cast<char *>(name); }
+
+  vt::PrivateTemp temp_;  // the paste sets up the engine's output file
 };
 
 // Each forwarding entry point, by the effect its operation has.
@@ -73,6 +76,15 @@ TEST_F(FORWARDING_SUITE, EachReachesItsOperation) {
   EXPECT_EQ(SymInfo(Name("q"), &type, &rows, &cols, &size, &attr), 0);
   EXPECT_EQ(rows * 10 + cols, 22);
 
+  // Through the clipboard and back: q becomes "copied" as text.
+  EXPECT_EQ(Vantrel::StrPut(Name("copied"), Name("c")), 0);
+  EXPECT_EQ(ClipboardCopy(Name("c")), 0) << TakeErrorText();
+  EXPECT_EQ(ClipboardPaste(Name("pasted")), 0) << TakeErrorText();
+  StringStruct pasted{};
+  EXPECT_EQ(Vantrel::StrGet(&pasted, Name("pasted")), 0);
+  EXPECT_STREQ(pasted.text, "copied");
+  RecordFree(pasted.text);
+
   EXPECT_EQ(OutputSet(Name("seen\n")), 0);
   EXPECT_EQ(OutputSize(&size), 0);
   EXPECT_EQ(size, 6);
@@ -113,6 +125,7 @@ TEST_F(FORWARDING_SUITE, EachReachesItsOperation) {
 
   EXPECT_EQ(Vantrel::WorkspaceClear(), 0);
   EXPECT_EQ(WorkspaceSet(1), 1) << "workspace 1 is gone";
+  Vantrel::WorkspaceClear(2);
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ EXPORTS = {
     "OutputClear": (INT, []),
     "OutputSize": (INT, [INT_OUT]),
     "OutputSet": (INT, [TEXT]),
+    "ClipboardCopy": (INT, [TEXT]),
+    "ClipboardPaste": (INT, [TEXT]),
     "PathSet": (INT, [TEXT]),
     "ProcessorInfo": (INT, [INT_OUT]),
     "MissVal": (INT, [DOUBLES]),

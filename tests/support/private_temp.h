@@ -1,7 +1,7 @@
 // A temporary folder of the test's own for the engine's output file, which
 // a paste sets up: the system's temporary folder is shared with others.
-#ifndef VANTREL_TESTS_CLIPBOARD_PRIVATE_TEMP_H
-#define VANTREL_TESTS_CLIPBOARD_PRIVATE_TEMP_H
+#ifndef VANTREL_TESTS_SUPPORT_PRIVATE_TEMP_H
+#define VANTREL_TESTS_SUPPORT_PRIVATE_TEMP_H
 
 #include <gtest/gtest.h>
 
@@ -58,4 +58,4 @@ class PrivateTemp {
 
 }  // namespace vt
 
-#endif  // VANTREL_TESTS_CLIPBOARD_PRIVATE_TEMP_H
+#endif  // VANTREL_TESTS_SUPPORT_PRIVATE_TEMP_H
