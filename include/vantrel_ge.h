@@ -448,7 +448,14 @@ GE_API(int) RecordFree(void *block);
  * there is one. A matrix is copied in its text form: each number as
  * "%16.8f" does, a tab after every number of a row but the last, "\r\n"
  * after the last. The lower-case functions are also called by engine code
- * (dllcall): result slot first, numbers as double *, texts as char *. */
+ * (dllcall): result slot first, numbers as double *, texts as char *.
+ *
+ * dllcall passes raw memory: a matrix's own doubles and a string's own
+ * characters, of exactly their size. Neither the engine nor these functions
+ * can know more than the dimensions they are given, so the caller passes
+ * dimensions no larger than the matrix (rows(x), cols(x)) and, for a text
+ * that is written, a string as long as the text needs. What can be checked
+ * is: null pointers, dimensions no matrix can have, formats, room in out. */
 
 /* Writes the text form of the dims[0] x dims[1] matrix data (row-major;
  * dims truncated toward zero) into out, every number formatted with format,
