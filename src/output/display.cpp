@@ -89,13 +89,13 @@ bool WriteDisplayFile(const std::string &path, const char *data, size_t size) {
 void InitializeEngineOutput(int workspace) {
   std::vector<char> statement(kTmpfileStatement, kTmpfileStatement + sizeof kTmpfileStatement);
   ge_EvalProgram(statement.data(), 0, workspace);
+  char name[kOutputFileNameSize];
   int size = 0;
   if (ge_StrSize("tmpfile", &size) == 0) {
-    if (size < 1 || static_cast<size_t>(size) > kOutputFileNameSize) {
+    if (size < 1 || static_cast<size_t>(size) > sizeof name) {
       ge_ReportError(0, "ge_Output", "The engine's output file name is longer than 259 characters");
-    } else {
-      std::vector<char> name(static_cast<size_t>(size) + 1, '\0');
-      if (ge_StrGet("tmpfile", name.data()) == 0) SetOutputFileName(name.data());
+    } else if (ge_StrGetSized("tmpfile", name, sizeof name, &size) == 0) {
+      SetOutputFileName(name);
     }
   }
   ge::core::Workspace(workspace).outputInitialized = 1;

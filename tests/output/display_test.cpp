@@ -251,7 +251,9 @@ TEST_F(DisplayTest, OutputWordsRunTheirStatementsByTheWorkspacesState) {
   };
   for (const auto &c : cases) {
     ASSERT_EQ(ge_CreateWorkspace(1, "Workspace#1"), 0);  // fresh: not initialized
-    if (c.initialized) ASSERT_EQ(ge_Output("initialize"), 0);
+    if (c.initialized) {
+      ASSERT_EQ(ge_Output("initialize"), 0);
+    }
     TakeStatements();
     EXPECT_EQ(ge_Output(c.word), 0) << c.word << TakeErrorText();
     EXPECT_EQ(TakeStatements(), c.statements) << c.word << " initialized " << c.initialized;
