@@ -1,9 +1,13 @@
 // A bound on the machine stack that one compile or one run may use, checked
 // where the parser and the evaluator recurse. Counting levels alone cannot
 // bound the stack: a level costs a few hundred bytes in an optimised build
-// and several kilobytes under AddressSanitizer. Threads of the bridge and
-// of hosts may have stacks of 1 MB (Windows), so the budget stays well
-// below that, except in sanitizer builds, whose tests run on 8 MB stacks.
+// and several kilobytes under AddressSanitizer. The bridge runs programs on
+// threads of 256 KB (8 MB in sanitizer builds), so that 1023 of them fit in
+// a 32-bit host; the budget is half of that, which leaves room for the
+// frames above the run's base and for the deepest call below the last check
+// (a built-in, printing, an output hook, an Eigen temporary: the engine is
+// built with EIGEN_STACK_ALLOCATION_LIMIT lowered to 16 KB). Host threads
+// have at least this much (1 MB on Windows).
 #ifndef VANTREL_ENGINE_MTENGRT_INTERP_STACK_LIMIT_H
 #define VANTREL_ENGINE_MTENGRT_INTERP_STACK_LIMIT_H
 
@@ -24,7 +28,7 @@ namespace interp {
 #if defined(MTENGRT_SANITIZED)
 constexpr std::size_t kStackBudget = 4u << 20;
 #else
-constexpr std::size_t kStackBudget = 512u << 10;
+constexpr std::size_t kStackBudget = 128u << 10;
 #endif
 
 class StackLimit {
