@@ -51,7 +51,8 @@ struct CoreState {
   std::atomic<int32_t> argGetIndex{-1};  // the get cursor, one for the process
   ArgListSlot argLists[kMaxArgListId + 1];
 
-  // Attributes of every thread the library starts: system scope, joinable.
+  // Attributes of every thread the library starts: system scope, joinable,
+  // the stack of thread_stack.h.
   pthread_attr_t threadAttributes = {};
 };
 

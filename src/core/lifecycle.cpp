@@ -11,6 +11,7 @@
 #include "input_hooks.h"
 #include "output_buffers.h"
 #include "platform.h"
+#include "thread_stack.h"
 #include "vantrel_ge.h"
 
 namespace {
@@ -34,6 +35,9 @@ void LoadStep() {
   pthread_attr_init(&g_core.threadAttributes);
   pthread_attr_setscope(&g_core.threadAttributes, PTHREAD_SCOPE_SYSTEM);
   pthread_attr_setdetachstate(&g_core.threadAttributes, PTHREAD_CREATE_JOINABLE);
+  // 1023 live batch threads must fit beside a host that fills half of a
+  // 32-bit address space (thread_stack.h).
+  SetThreadStackSize(&g_core.threadAttributes);
   output::CreateKeys();
   exec::CreateInputMutex();
   ge_CreateOutputBuffer();
