@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(_WIN32)
@@ -15,6 +16,7 @@
 #endif
 
 #include "core_state.h"
+#include "exec_state.h"
 #include "support/bridge_test.h"
 #include "thread_stack.h"
 #include "vantrel_ge.h"
@@ -116,9 +118,17 @@ TEST_F(ThreadStackTest, RunawayRecursionIsAnEngineErrorInEveryKindOfThread) {
   ASSERT_EQ(Arm("r"), 0);
   std::string name = "runaway";
   for (int k = 0; k < 4; ++k) ASSERT_EQ(ge_Exec(name.data(), 1, 2, 2), 0);
-  Collect();
+  // Each thread reports its own failure before it ends; the gathering that
+  // follows reports the missing results in its turn.
+  for (int slot = 1; slot <= 4; ++slot) {
+    ge::exec::RunPtr run = ge::exec::SlotRun(slot);
+    ASSERT_NE(run, nullptr);
+    while (run->busy != 0) std::this_thread::yield();
+    EXPECT_EQ(run->status, 1) << "thread " << slot;
+  }
   report = TakeErrorText();
   EXPECT_NE(report.find("nested too deeply"), std::string::npos) << report;
+  EXPECT_EQ(Collect(), 1);
   ASSERT_EQ(ge_ThreadCloseall(), 0);
   EXPECT_EQ(Run("y = 1;"), 0) << "the engine stays usable";
 }
