@@ -49,6 +49,18 @@ bool MentionsCompiledFile(const char *text) {
   return false;
 }
 
+// On POSIX systems an absolute path begins with "/". A text that does, and
+// holds no statement separator and no line feed, cannot be a valid program,
+// so it names a source file, as a drive-letter path does on Windows.
+bool IsPosixSourcePath(const char *text) {
+#ifdef _WIN32
+  (void)text;
+  return false;
+#else
+  return text[0] == '/' && strchr(text, ';') == nullptr && strchr(text, '\n') == nullptr;
+#endif
+}
+
 }  // namespace
 
 namespace ge::exec {
@@ -61,7 +73,7 @@ ProgramKind ge_ClassifyProgram(const char *text) {
   if (text == nullptr || StartsWithRun(text)) return ProgramKind::kText;
   if (MentionsCompiledFile(text)) return ProgramKind::kCompiledFile;
   const char *drive = strstr(text, ":\\");
-  if (drive == text + 1) return ProgramKind::kSourceFile;
+  if (drive == text + 1 || IsPosixSourcePath(text)) return ProgramKind::kSourceFile;
   return ProgramKind::kText;
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "mtengrt/names.h"
+#include "text_util.h"
 
 namespace enginetest {
 namespace {
@@ -76,9 +78,6 @@ TEST_F(Globals, NamesIgnoreCaseAndAStoreReplacesAcrossTypes) {
   EXPECT_EQ(GAUSS_GetSymbolType(ws_, "MyVar"), GAUSS_TYPE_STRING);
   EXPECT_EQ(GAUSS_GetMatrix(ws_, "myvar"), nullptr);
   EXPECT_EQ(GAUSS_GetError(), mtengrt::kWrongSymbolType);
-  // Only ASCII letters fold; other bytes are compared as they are.
-  PutMatrix("\xc4x", 1, 1, {1});
-  EXPECT_EQ(GAUSS_GetSymbolType(ws_, "\xe4x"), GAUSS_TYPE_NONE);
 }
 
 TEST_F(Globals, GettersFailForAbsentWrongTypeNullNameAndUnknownWorkspace) {
@@ -121,6 +120,10 @@ TEST_F(Globals, GettersFailForAbsentWrongTypeNullNameAndUnknownWorkspace) {
       GAUSS_SetError(0);
       EXPECT_TRUE(g.fails(s.workspace, s.name != nullptr ? s.name : g.wrongTypeName));
       EXPECT_EQ(GAUSS_GetError(), s.error);
+      if (s.error == mtengrt::kUndefinedSymbol) {
+        char text[GAUSS_ERROR_TEXT_SIZE];
+        EXPECT_STREQ(GAUSS_ErrorText(text, s.error), "Undefined symbol: nothing");
+      }
     }
     SCOPED_TRACE(g.label);
     GAUSS_SetError(0);
@@ -242,6 +245,85 @@ TEST_F(Globals, PutDoubleStoresAOneByOneMatrix) {
   EXPECT_EQ(d->values[0], -2.25);
   EXPECT_NE(GAUSS_PutDouble(ws_, 1, nullptr), 0);
   EXPECT_EQ(GAUSS_GetError(), mtengrt::kNullArgument);
+}
+
+// Every function that stores a global refuses a name no program could use,
+// with a text that shows the name and what is wrong with it; a name it
+// accepts is one a program reads. The bridge's copy of the rule
+// (ge::core::IsEngineName) must agree, keywords apart.
+TEST_F(Globals, StoresRefuseNamesThatNoProgramCanUse) {
+  const std::string longest(mtengrt::kMaxNameLength, 'n');
+  const std::string tooLong = longest + "n";
+  const char *const notAName = " is not a letter or _ followed by letters, digits and _";
+  const struct {
+    std::string name;
+    std::string problem;  // empty: accepted
+    bool keyword;
+  } cases[] = {
+      {"x", "", false},
+      {"_Tmp_2", "", false},
+      {longest, "", false},
+      {" ", std::string("\" \"") + notAName, false},
+      {"1abc", std::string("\"1abc\"") + notAName, false},
+      {"a b", std::string("\"a b\"") + notAName, false},
+      {"x[1]", std::string("\"x[1]\"") + notAName, false},
+      {"a;print 5", std::string("\"a;print 5\"") + notAName, false},
+      {"x\n", std::string("\"x\\x0a\"") + notAName, false},
+      {"\xff\xfe", std::string("\"\\xff\\xfe\"") + notAName, false},
+      {"print", "\"print\" is a keyword", true},
+      {"If", "\"If\" is a keyword", true},
+      {tooLong, "\"nnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 characters", false},
+  };
+  GAUSS_Workspace *other = GAUSS_CreateWorkspace("source");
+  ASSERT_EQ(GAUSS_PutDouble(other, 5, "source"), 0);
+  struct Store {
+    const char *label;
+    std::function<int(const char *)> store;
+  };
+  const std::vector<Store> stores = {
+      {"MoveMatrixToGlobal",
+       [&](auto n) { return GAUSS_MoveMatrixToGlobal(ws_, MakeMatrix(1, 1, {5}).release(), n); }},
+      {"MoveStringToGlobal",
+       [&](auto n) { return GAUSS_MoveStringToGlobal(ws_, GAUSS_String("s"), n); }},
+      {"MoveStringArrayToGlobal",
+       [&](auto n) {
+         return GAUSS_MoveStringArrayToGlobal(ws_, MakeStringArray(1, 1, {"a"}).release(), n);
+       }},
+      {"CopyStringToGlobal",
+       [&](auto n) {
+         String s(GAUSS_String("s"));
+         return GAUSS_CopyStringToGlobal(ws_, s.get(), n);
+       }},
+      {"CopyGlobal", [&](auto n) { return GAUSS_CopyGlobal(ws_, n, other, "source"); }},
+      {"PutDouble", [&](auto n) { return GAUSS_PutDouble(ws_, 5, n); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ge::core::IsEngineName(c.name.c_str()), c.problem.empty() || c.keyword);
+    for (const Store &s : stores) {
+      SCOPED_TRACE(s.label);
+      const int status = s.store(c.name.c_str());
+      if (c.problem.empty()) {
+        EXPECT_EQ(status, 0);
+        continue;
+      }
+      EXPECT_EQ(status, mtengrt::kInvalidName);
+      char text[GAUSS_ERROR_TEXT_SIZE];
+      EXPECT_EQ(GAUSS_ErrorText(text, status), "Invalid symbol name: " + c.problem);
+      EXPECT_EQ(GAUSS_GetSymbolType(ws_, c.name.c_str()), GAUSS_TYPE_NONE);
+    }
+    if (!c.problem.empty()) continue;
+    // The last store put 5 there; a program reads it under that name.
+    const std::string text = "probe = " + c.name + " + 1;";
+    GAUSS_Program *program = GAUSS_CompileString(ws_, text.c_str(), 0, 0);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(GAUSS_Execute(program), 0);
+    GAUSS_FreeProgram(program);
+    Matrix probe(GAUSS_GetMatrix(ws_, "probe"));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->values[0], 6);
+  }
+  GAUSS_FreeWorkspace(other);
 }
 
 // A Move function owns its record from the start: failed moves free it too,

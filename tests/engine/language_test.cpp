@@ -122,6 +122,11 @@ TEST_F(Language, ProgramsPrintWhatTheyCompute) {
       {"empty statements and empty text", " ; ;; ", ""},
       {"least squares by /", "format 1,0; b = (3|5|7|9) / (ones(4,1)~seqa(1,1,4)); round(b');",
        "1 2\n"},
+      {"a transpose right before a name, a number or ( multiplies",
+       "format 1,0; x = 1|2; x'x; x'2; x'(x + 1); 1 + x'x * 2; x[2]'x[1]; x'x*x'; x'x .== 5;",
+       "5\n2 4\n8\n11\n2\n5 10\n1\n"},
+      {"in print the product is one item, a blank still separates",
+       "format 1,0; e = 1|2; print e'e; print e'e \"|\" e' e;", "5\n5|1 21\n2\n"},
   };
   for (const Printed &c : cases) {
     SCOPED_TRACE(c.label);

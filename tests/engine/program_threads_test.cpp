@@ -221,5 +221,90 @@ TEST_F(ProgramThreads, AThreadCancelledInsideAHookLeavesTheEngineUsable) {
   EXPECT_EQ(GAUSS_GetSymbolType(ws_, "y"), GAUSS_TYPE_NONE);
 }
 
+// A batch: calls of one procedure on threads started together, each seeding
+// its own draws with `rndseed 1000 + k`. Run twice, and once call after call,
+// it gives the same rows: no call draws from another's generator.
+TEST_F(ProgramThreads, ABatchThatSeedsEachCallIsExactlyReproducible) {
+  ASSERT_EQ(Run("proc (1) = sim(k); local s, i; rndseed 1000 + k; s = 0; i = 0; "
+                "do while i < 200; s = s + rndn(1, 1); i = i + 1; endo; "
+                "retp(s ~ rndu(1, 1)); endp;")
+                .error,
+            0);
+  constexpr int kCalls = 8;
+  const auto call = [&](int k) -> std::vector<double> {
+    GAUSS_Program *program = GAUSS_CreateProgram(ws_, 1);
+    GAUSS_ArgList_t *input = GAUSS_CreateArgList();
+    GAUSS_MoveMatrixToArg(input, MakeMatrix(1, 1, {static_cast<double>(k)}).release(), 0);
+    GAUSS_ArgList_t *results = GAUSS_CallProc(program, "sim", input);
+    std::vector<double> row;
+    if (results != nullptr) {
+      Matrix m(GAUSS_CopyArgToMatrix(results, 1));
+      if (m) row = ValuesOf(*m);
+    }
+    GAUSS_FreeArgList(results);
+    GAUSS_FreeArgList(input);
+    GAUSS_FreeProgram(program);
+    return row;
+  };
+  const auto batch = [&] {
+    std::vector<std::vector<double>> rows(kCalls);
+    std::vector<std::function<std::string(int)>> bodies(kCalls, [&](int k) -> std::string {
+      rows[static_cast<std::size_t>(k)] = call(k);
+      return rows[static_cast<std::size_t>(k)].size() == 2 ? "" : "call failed";
+    });
+    RunTogether(bodies);
+    return rows;
+  };
+  std::vector<std::vector<double>> oneAfterAnother;
+  for (int k = 0; k < kCalls; ++k) oneAfterAnother.push_back(call(k));
+  EXPECT_NE(oneAfterAnother[0], oneAfterAnother[1]);  // the seeds differ
+  EXPECT_EQ(batch(), oneAfterAnother);
+  EXPECT_EQ(batch(), oneAfterAnother);
+}
+
+// Runs made one after another continue one sequence. A run's rndseed seeds
+// that run alone, and runs that overlapped leave the workspace's state as it
+// was: here thread A draws twice around a print whose hook waits while the
+// main thread seeds and draws.
+TEST_F(ProgramThreads, EachRunDrawsFromItsOwnGeneratorState) {
+  Output("rndseed 5; a = rndu(3, 1);");
+  Output("b = rndu(3, 1);");
+  Output("rndseed 5; c = rndu(6, 1);");
+  std::vector<double> ab = Values("a", 3, 1);
+  const std::vector<double> b = Values("b", 3, 1);
+  ab.insert(ab.end(), b.begin(), b.end());
+  EXPECT_EQ(ab, Values("c", 6, 1));
+
+  Output("rndseed 9;");
+  static std::atomic<bool> inHook;
+  static std::atomic<bool> otherDone;
+  inHook = false;
+  otherDone = false;
+  std::thread a([&] {
+    GAUSS_HookProgramOutput([](const char *) {
+      inHook = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!otherDone && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    GAUSS_Program *program =
+        GAUSS_CompileString(ws_, "a1 = rndu(1, 1); print 1; a2 = rndu(1, 1);", 0, 0);
+    GAUSS_Execute(program);
+    GAUSS_FreeProgram(program);
+  });
+  while (!inHook) std::this_thread::yield();
+  Output("rndseed 1; m = rndu(4, 1);");
+  otherDone = true;
+  a.join();
+  Output("after = rndu(2, 1);");
+  Output("rndseed 9; expected = rndu(2, 1);");
+  const std::vector<double> expected = Values("expected", 2, 1);
+  EXPECT_EQ((std::vector<double>{Scalar("a1"), Scalar("a2")}), expected);
+  EXPECT_EQ(Values("after", 2, 1), expected);
+  Output("rndseed 1; m1 = rndu(4, 1);");
+  EXPECT_EQ(Values("m", 4, 1), Values("m1", 4, 1));
+}
+
 }  // namespace
 }  // namespace enginetest

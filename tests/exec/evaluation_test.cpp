@@ -39,6 +39,36 @@ TEST_F(EvaluationTest, TextsGoToTheEngineFunctionTheirKindNeeds) {
   }
 }
 
+// A text that begins with "/" is a source-file path on POSIX builds unless a
+// ';' or a line feed makes it program text; Windows builds read it as text.
+TEST_F(EvaluationTest, SlashPathsAreSourceFilesOnPosixOnly) {
+#ifdef _WIN32
+  const char *const file = "CompileString";
+#else
+  const char *const file = "CompileFile";
+#endif
+  const struct {
+    const char *text;
+    const char *function;
+  } cases[] = {
+      {"/home/me/reg.gss", file},
+      {"/home/me/my models/reg.gss", file},
+      {"/", file},
+      {"/home/me/reg.gcg", "LoadCompiledFile"},
+      {"/home/me/reg.gss;print 1", "CompileString"},
+      {"/home/me/reg.gss\nprint 1", "CompileString"},
+      {" /home/me/reg.gss", "CompileString"},
+      {"x = 4 / 2", "CompileString"},
+  };
+  for (const auto &c : cases) {
+    std::string text = c.text;
+    ASSERT_EQ(ge_EvalProgram(text.data(), 0, 1), 0) << c.text;
+    ASSERT_FALSE(engine.compiled().empty());
+    EXPECT_EQ(engine.compiled().back().function, c.function) << c.text;
+    EXPECT_EQ(engine.compiled().back().text, c.text);
+  }
+}
+
 TEST_F(EvaluationTest, EmptyTextSetsErrorEightAndCompilesNothing) {
   char text[1] = "";
   GAUSS_SetError(0);

@@ -10,6 +10,7 @@
 #include "value.h"
 
 using mtengrt::Fail;
+using mtengrt::FailUndefined;
 using mtengrt::Guard;
 using mtengrt::GuardStatus;
 using mtengrt::SymbolType;
@@ -18,12 +19,6 @@ using mtengrt::ValuePtr;
 using mtengrt::WorkspaceOf;
 
 namespace {
-
-// Fails with kUndefinedSymbol and a text that names the symbol.
-[[noreturn]] void FailUndefined(const char *name) {
-  mtengrt::interp::ThrowWhat(mtengrt::kUndefinedSymbol,
-                             mtengrt::interp::Shown(name != nullptr ? name : ""));
-}
 
 // The value of global `name`, or kUndefinedSymbol.
 ValuePtr FindGlobal(GAUSS_Workspace *workspace, const char *name) {

@@ -1,6 +1,7 @@
-// The random-number state of a workspace: MT19937-64 (the reference
-// algorithm, so a seed gives the same numbers on every platform), uniform
-// numbers from its top 53 bits, normal ones by the polar method.
+// Random numbers: MT19937-64 (the reference algorithm, so a seed gives the
+// same numbers on every platform), uniform numbers from its top 53 bits,
+// normal ones by the polar method; and the state a workspace hands from run
+// to run.
 #include <cmath>
 
 #include "workspace.h"
@@ -25,13 +26,12 @@ void SeedState(std::uint64_t *state, std::uint64_t seed) {
 
 }  // namespace
 
-void RandomState::Seed(std::uint64_t seed) {
-  std::lock_guard<std::mutex> lock(mutex_);
+void RandomGenerator::Seed(std::uint64_t seed) {
   SeedState(state_, seed);
   index_ = kN;
 }
 
-std::uint64_t RandomState::NextLocked() {
+std::uint64_t RandomGenerator::Next() {
   if (index_ < 0) {
     SeedState(state_, kDefaultSeed);
     index_ = kN;
@@ -53,30 +53,45 @@ std::uint64_t RandomState::NextLocked() {
   return x;
 }
 
-double RandomState::UniformLocked() {
+double RandomGenerator::NextUniform() {
   // (k + 0.5) / 2^53: strictly inside (0, 1).
-  return (static_cast<double>(NextLocked() >> 11) + 0.5) * (1.0 / 9007199254740992.0);
+  return (static_cast<double>(Next() >> 11) + 0.5) * (1.0 / 9007199254740992.0);
 }
 
-void RandomState::Uniform(double *out, std::size_t n) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (std::size_t i = 0; i < n; ++i) out[i] = UniformLocked();
+void RandomGenerator::Uniform(double *out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = NextUniform();
 }
 
-void RandomState::Normal(double *out, std::size_t n) {
-  std::lock_guard<std::mutex> lock(mutex_);
+void RandomGenerator::Normal(double *out, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     double u, v, s;
     do {
-      u = 2.0 * UniformLocked() - 1.0;
-      v = 2.0 * UniformLocked() - 1.0;
+      u = 2.0 * NextUniform() - 1.0;
+      v = 2.0 * NextUniform() - 1.0;
       s = u * u + v * v;
     } while (s >= 1.0 || s == 0.0);
     const double f = std::sqrt(-2.0 * std::log(s) / s);
     out[i++] = u * f;
     if (i < n) out[i++] = v * f;
   }
+}
+
+RandomState::Ticket RandomState::Take(RandomGenerator &generator) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Ticket ticket;
+  ticket.alone = active_ == 0;
+  ticket.start = ++starts_;
+  ++active_;
+  generator = saved_;
+  return ticket;
+}
+
+void RandomState::Give(const RandomGenerator &generator, const Ticket &ticket) noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  --active_;
+  // Alone from start to end: no run was active at its start, none began since.
+  if (ticket.alone && ticket.start == starts_) saved_ = generator;
 }
 
 }  // namespace mtengrt

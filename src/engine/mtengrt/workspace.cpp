@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "errors.h"
+#include "names.h"
+#include "interp/diagnostics.h"
 #include "interp/procedure.h"
 #include "interp/system.h"
 
@@ -16,6 +18,10 @@ std::string SymbolKey(const char *name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return key;
+}
+
+void FailUndefined(const char *name) {
+  interp::ThrowWhat(kUndefinedSymbol, interp::Shown(name != nullptr ? name : ""));
 }
 
 Workspace::~Workspace() = default;
@@ -39,6 +45,7 @@ ValuePtr Workspace::Find(const char *name) const {
 }
 
 void Workspace::Store(const char *name, ValuePtr value) {
+  CheckGlobalName(name);
   std::string key = SymbolKey(name);
   std::shared_ptr<Cell> cell = CellFor(key);
   cell->Store(Val(std::move(value)));
@@ -48,12 +55,12 @@ ValuePtr Workspace::Exchange(const char *name, SymbolType type, ValuePtr replace
   const std::string key = SymbolKey(name);
   std::shared_lock<std::shared_mutex> lock(mutex_);
   Cell *cell = FindCellLocked(key);
-  if (cell == nullptr) Fail(kUndefinedSymbol);
+  if (cell == nullptr) FailUndefined(name);
   // A scalar held inline needs a Value to hand out: made before the cell is
   // locked, used only if the cell still holds that number.
   for (;;) {
     Val seen = cell->Load();
-    if (seen.absent()) Fail(kUndefinedSymbol);
+    if (seen.absent()) FailUndefined(name);
     if (seen.type() != type) Fail(kWrongSymbolType);
     ValuePtr boxed = seen.kind == Val::kNum ? Value::Scalar(seen.num) : nullptr;
     bool done = false;

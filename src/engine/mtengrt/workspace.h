@@ -29,6 +29,9 @@ class Library;
 // kNullArgument for null and kInvalidName for the empty name.
 std::string SymbolKey(const char *name);
 
+// Fails with kUndefinedSymbol and a text that names the symbol.
+[[noreturn]] void FailUndefined(const char *name);
+
 // The workspace's engine output file: while it is on, everything programs
 // print is also appended to it. Thread-safe; the file is written under a
 // mutex with thread cancellation disabled (a write may be a cancellation
@@ -62,9 +65,10 @@ class OutputFile {
   std::FILE *file_ = nullptr;  // open while on
 };
 
-// rndu and rndn of a workspace: a 64-bit Mersenne Twister (the same numbers
-// on every platform), seeded with a fixed value until `rndseed`.
-class RandomState {
+// The numbers of rndu and rndn: a 64-bit Mersenne Twister (the same numbers
+// on every platform), seeded with a fixed value until `rndseed`. One run's
+// own generator: not thread-safe, and never shared between runs.
+class RandomGenerator {
  public:
   void Seed(std::uint64_t seed);
   // n uniform (0, 1) numbers, or n standard normal ones.
@@ -72,12 +76,34 @@ class RandomState {
   void Normal(double *out, std::size_t n);
 
  private:
-  std::uint64_t NextLocked();
-  double UniformLocked();
+  std::uint64_t Next();
+  double NextUniform();
 
-  std::mutex mutex_;
-  std::uint64_t state_[312];
+  std::uint64_t state_[312] = {};
   int index_ = -1;  // -1: not seeded yet
+};
+
+// The generator state a workspace keeps between runs. Each run draws from
+// its own copy, taken when it starts (Take), so runs on other threads never
+// interleave their draws and `rndseed` seeds the run that calls it alone.
+// A run that ran alone, with no other run of the workspace started while it
+// ran, gives its state back when it ends (Give), so that runs made one after
+// another continue one sequence; the state of runs that overlapped (a
+// batch) is dropped, which leaves the workspace's state as it was.
+class RandomState {
+ public:
+  struct Ticket {
+    std::uint64_t start = 0;  // the number of the run's start
+    bool alone = false;       // no other run was active when it started
+  };
+  Ticket Take(RandomGenerator &generator);
+  void Give(const RandomGenerator &generator, const Ticket &ticket) noexcept;
+
+ private:
+  std::mutex mutex_;
+  RandomGenerator saved_;
+  std::uint64_t starts_ = 0;
+  int active_ = 0;
 };
 
 // Thread-safe: any number of threads may read and write the globals at once.
@@ -98,7 +124,8 @@ class Workspace {
   // The value of global `name`, or null when there is none.
   ValuePtr Find(const char *name) const;
 
-  // Makes `value` (not null) global `name`, creating or replacing it.
+  // Makes `value` (not null) global `name`, creating or replacing it. A
+  // name no program could use is refused (CheckGlobalName).
   void Store(const char *name, ValuePtr value);
 
   // Replaces global `name`, which must hold a value of `type`, by

@@ -223,15 +223,15 @@ std::string StringOf(const Val &x, const char *what) {
                      static_cast<std::size_t>(x.value().string().size - 1));
 }
 
-Val Random(const Val *args, Workspace &workspace, bool normal) {
+Val Random(const Val *args, RandomGenerator &random, bool normal) {
   const int rows = Integer(args[0], normal ? "rndn" : "rndu", 0, kMaxDim);
   const int cols = Integer(args[1], normal ? "rndn" : "rndu", 0, kMaxDim);
   NewMatrix out(rows, cols);
   const std::size_t n = static_cast<std::size_t>(rows) * cols;
   if (normal) {
-    workspace.random().Normal(out.data(), n);
+    random.Normal(out.data(), n);
   } else {
-    workspace.random().Uniform(out.data(), n);
+    random.Uniform(out.data(), n);
   }
   return out.Finish();
 }
@@ -246,7 +246,7 @@ Val Key(bool blocking) {
 
 }  // namespace
 
-Val CallBuiltin(Builtin id, const Val *a, int /*count*/, Workspace &workspace) {
+Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random) {
   switch (id) {
     case kRows:
       return Dimension(a[0], true);
@@ -368,9 +368,9 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, Workspace &workspace) {
     case kKeyw:
       return Key(true);
     case kRndu:
-      return Random(a, workspace, false);
+      return Random(a, random, false);
     case kRndn:
-      return Random(a, workspace, true);
+      return Random(a, random, true);
     default:
       Throw(kInternalError, "Unknown built-in function");
   }

@@ -10,9 +10,9 @@ namespace mtengrt {
 namespace interp {
 
 // Runs built-in `id` on `count` arguments (the parser has checked the
-// count). key and keyw call the calling thread's input hooks; no engine
-// lock is held then.
-Val CallBuiltin(Builtin id, const Val *args, int count, Workspace &workspace);
+// count); rndu and rndn draw from the run's `random`. key and keyw call the
+// calling thread's input hooks; no engine lock is held then.
+Val CallBuiltin(Builtin id, const Val *args, int count, RandomGenerator &random);
 
 }  // namespace interp
 }  // namespace mtengrt

@@ -44,9 +44,28 @@ void Emit(std::string &text, Workspace &workspace) {
   workspace.output().Append(t_printed.data(), t_printed.size());
 }
 
+// A run's own random generator: taken from the workspace's state when the
+// run starts and given back when it ends, also when it fails or its thread
+// is cancelled (RandomState says when the workspace keeps it).
+class RunRandom {
+ public:
+  explicit RunRandom(Workspace &workspace)
+      : workspace_(workspace), ticket_(workspace.random().Take(generator_)) {}
+  ~RunRandom() { workspace_.random().Give(generator_, ticket_); }
+  RunRandom(const RunRandom &) = delete;
+  RunRandom &operator=(const RunRandom &) = delete;
+  RandomGenerator &generator() noexcept { return generator_; }
+
+ private:
+  Workspace &workspace_;
+  RandomGenerator generator_;
+  RandomState::Ticket ticket_;
+};
+
 class Exec {
  public:
-  explicit Exec(Workspace &workspace) : ws_(workspace), stepsLeft_(CurrentLimits().steps) {}
+  Exec(Workspace &workspace, RandomGenerator &random)
+      : ws_(workspace), random_(random), stepsLeft_(CurrentLimits().steps) {}
 
   void Program(const std::shared_ptr<const BoundUnit> &code) {
     Guarded([&] {
@@ -271,7 +290,7 @@ class Exec {
       case NodeKind::kRndseed: {
         const double seed = Scalar(Eval(n.a), "rndseed");
         if (!std::isfinite(seed)) ThrowWhat(kBadArgument, "rndseed needs a number");
-        ws_.random().Seed(
+        random_.Seed(
             static_cast<std::uint64_t>(static_cast<std::int64_t>(std::fmod(seed, 9.2e18))));
         return Flow::kNormal;
       }
@@ -524,7 +543,7 @@ class Exec {
         Val args[4];
         if (n.count > 4) Throw(kInternalError, "Too many arguments");
         for (std::int32_t k = 0; k < n.count; ++k) args[k] = Eval(Item(n, k));
-        return CallBuiltin(static_cast<Builtin>(n.sym), args, n.count, ws_);
+        return CallBuiltin(static_cast<Builtin>(n.sym), args, n.count, random_);
       }
       case NodeKind::kCall: {
         std::vector<Val> results = CallNode(n);
@@ -786,6 +805,7 @@ class Exec {
   }
 
   Workspace &ws_;
+  RandomGenerator &random_;
   const BoundUnit *code_ = nullptr;
   const Unit *unit_ = nullptr;
   const Node *nodes_ = nullptr;
@@ -813,12 +833,14 @@ std::shared_ptr<const BoundUnit> Bind(std::shared_ptr<const Unit> unit, Workspac
 }
 
 void RunProgram(const std::shared_ptr<const BoundUnit> &code, Workspace &workspace) {
-  Exec exec(workspace);
+  RunRandom random(workspace);
+  Exec exec(workspace, random.generator());
   exec.Program(code);
 }
 
 std::vector<Val> RunProcedure(const std::string &key, std::vector<Val> args, Workspace &workspace) {
-  Exec exec(workspace);
+  RunRandom random(workspace);
+  Exec exec(workspace, random.generator());
   return exec.Procedure(key, std::move(args));
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "../checked_size.h"
+#include "../names.h"
 #include "../records.h"
 #include "builtin_ids.h"
 #include "diagnostics.h"
@@ -21,20 +22,6 @@ std::string Lower(const std::string &text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return key;
-}
-
-const char *const kKeywords[] = {
-    "if",       "elseif",  "else",  "endif",  "do",   "while",   "until",    "endo",
-    "for",      "endfor",  "proc",  "local",  "retp", "endp",    "break",    "continue",
-    "print",    "format",  "clear", "output", "run",  "compile", "dlibrary", "dllcall",
-    "errorlog", "rndseed", "end",   "stop",   "and",  "or",      "not",
-};
-
-bool IsKeyword(const std::string &key) {
-  for (const char *k : kKeywords) {
-    if (key == k) return true;
-  }
-  return false;
 }
 
 // A name met inside a procedure, resolved when its end is reached.
@@ -755,10 +742,25 @@ class Parser {
     return ParseRelation();
   }
 
+  // A transpose directly followed by a name, a number or an opening
+  // parenthesis multiplies: x'x is x' * x, and one print item.
+  bool TransposeMultiplies() {
+    if (!endsWithTranspose_) return false;
+    const Token &t = lex_.Peek();
+    if (t.spaceBefore) return false;
+    if (t.kind == Tok::kNum || t.kind == Tok::kLParen) return true;
+    return t.kind == Tok::kIdent && !IsKeyword(Lower(t.text));
+  }
+
   template <typename Next, std::size_t N>
-  std::int32_t ParseLevel(Next next, const std::pair<Tok, BinaryOp> (&ops)[N]) {
+  std::int32_t ParseLevel(Next next, const std::pair<Tok, BinaryOp> (&ops)[N],
+                          bool implicitProducts = false) {
     std::int32_t left = (this->*next)();
     for (;;) {
+      if (implicitProducts && TransposeMultiplies()) {
+        left = Make(NodeKind::kBinary, lex_.line(), left, (this->*next)(), -1, kMul);
+        continue;
+      }
       const Tok kind = lex_.Peek().kind;
       bool matched = false;
       for (const auto &op : ops) {
@@ -808,7 +810,7 @@ class Parser {
                                                    {Tok::kDotStar, kEMul},
                                                    {Tok::kDotSlash, kEDiv},
                                                    {Tok::kPercent, kMod}};
-    return ParseLevel(&Parser::ParseUnary, ops);
+    return ParseLevel(&Parser::ParseUnary, ops, true);
   }
 
   std::int32_t ParseUnary() {
@@ -848,12 +850,15 @@ class Parser {
 
   std::int32_t ParsePostfix() {
     std::int32_t e = ParsePrimary();
+    bool transposed = false;
     for (;;) {
       const Token &t = lex_.Peek();
       if (t.kind == Tok::kQuote && !t.spaceBefore) {
         const int line = lex_.Next().line;
         e = Make(NodeKind::kUnary, line, e, -1, -1, kTranspose);
+        transposed = true;
       } else if (t.kind == Tok::kLBracket && !t.spaceBefore) {
+        transposed = false;
         Nest nest(*this);
         const int line = lex_.Next().line;
         Enclosed enclosed(*this);
@@ -861,6 +866,7 @@ class Parser {
         Expect(Tok::kRBracket, "']'");
         e = MakeList(NodeKind::kIndex, line, items, e);
       } else {
+        endsWithTranspose_ = transposed;
         return e;
       }
     }
@@ -1045,6 +1051,8 @@ class Parser {
   int nest_ = 0;
   int loops_ = 0;
   bool spaceEnds_ = false;
+  // True when the operand just parsed ended with a transpose.
+  bool endsWithTranspose_ = false;
 };
 
 }  // namespace
