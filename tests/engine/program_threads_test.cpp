@@ -306,5 +306,35 @@ TEST_F(ProgramThreads, EachRunDrawsFromItsOwnGeneratorState) {
   EXPECT_EQ(Values("m", 4, 1), Values("m1", 4, 1));
 }
 
+// A run that starts while another runs, without seeding, draws from a
+// stream of its own rather than repeating the other's numbers. Thread A
+// waits in its print's hook while the main thread runs.
+TEST_F(ProgramThreads, RunsThatOverlapWithoutSeedingDrawDifferentNumbers) {
+  Output("rndseed 3;");
+  static std::atomic<bool> inHook;
+  static std::atomic<bool> otherDone;
+  inHook = false;
+  otherDone = false;
+  std::thread a([&] {
+    GAUSS_HookProgramOutput([](const char *) {
+      inHook = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!otherDone && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    GAUSS_Program *program = GAUSS_CompileString(ws_, "first = rndu(4, 1); print 1;", 0, 0);
+    GAUSS_Execute(program);
+    GAUSS_FreeProgram(program);
+  });
+  while (!inHook) std::this_thread::yield();
+  Output("second = rndu(4, 1);");
+  otherDone = true;
+  a.join();
+  EXPECT_NE(Values("first", 4, 1), Values("second", 4, 1));
+  Output("rndseed 3; expected = rndu(4, 1);");
+  EXPECT_EQ(Values("first", 4, 1), Values("expected", 4, 1)) << "the first run took the state";
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -84,6 +84,14 @@ RandomState::Ticket RandomState::Take(RandomGenerator &generator) {
   ticket.start = ++starts_;
   ++active_;
   generator = saved_;
+  // A run that starts while others run gets a stream of its own, seeded
+  // from the workspace's state and its start number: calls of a batch that
+  // do not seed still draw different numbers (a batch is reproducible when
+  // each call seeds itself).
+  if (!ticket.alone) {
+    RandomGenerator base = saved_;
+    generator.Seed(base.Next() ^ (ticket.start * 0x9E3779B97F4A7C15ULL));
+  }
   return ticket;
 }
 

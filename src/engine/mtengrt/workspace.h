@@ -71,12 +71,13 @@ class OutputFile {
 class RandomGenerator {
  public:
   void Seed(std::uint64_t seed);
+  // The next 64-bit number of the sequence.
+  std::uint64_t Next();
   // n uniform (0, 1) numbers, or n standard normal ones.
   void Uniform(double *out, std::size_t n);
   void Normal(double *out, std::size_t n);
 
  private:
-  std::uint64_t Next();
   double NextUniform();
 
   std::uint64_t state_[312] = {};
