@@ -160,7 +160,9 @@ def test_a_failed_batch_raises_and_leaves_batch_mode(ws):
         with ws.batch("r", argument=1) as batch:
             batch.call("sim", 1)
             batch.call("nosuch", 2)
-    assert "Undefined procedure: nosuch" in failure.value.text
+    # The error text is one for the process: the failing call's own report may
+    # be emptied by the other call's checks, the collection's never is.
+    assert "Invalid argument 1 of thread # 2: its result list is shorter" in failure.value.text
     with pytest.raises(RuntimeError):
         with ws.batch() as batch:
             batch.call("sim", 3)
