@@ -64,10 +64,38 @@ Result FailureResult(EngineFunction function, int error) {
   }
 }
 
+// The Move functions take over the record they are given, also when they
+// fail: a failed one frees it, as the engine would.
+bool TakesRecordOver(EngineFunction function) {
+  switch (function) {
+    case EngineFunction::GAUSS_MoveMatrixToGlobal:
+    case EngineFunction::GAUSS_MoveStringToGlobal:
+    case EngineFunction::GAUSS_MoveStringArrayToGlobal:
+    case EngineFunction::GAUSS_MoveMatrixToArg:
+    case EngineFunction::GAUSS_MoveStringToArg:
+    case EngineFunction::GAUSS_MoveStringArrayToArg:
+      return true;
+    default:
+      return false;
+  }
+}
+void Release(GAUSS_Matrix_t *matrix) { EngineFake::Current().real().GAUSS_FreeMatrix(matrix); }
+void Release(GAUSS_String_t *string) { EngineFake::Current().real().GAUSS_FreeString(string); }
+void Release(GAUSS_StringArray_t *array) {
+  EngineFake::Current().real().GAUSS_FreeStringArray(array);
+}
+template <typename Other>
+void Release(Other) {}
+template <typename... Arguments>
+void ReleaseTakenOver(EngineFunction function, Arguments... arguments) {
+  if (TakesRecordOver(function)) (Release(arguments), ...);
+}
+
 #define VT_FAILING_(ret, name, params, args)                                          \
   ret Failing_##name params {                                                         \
     int error = 0;                                                                    \
     if (ShouldFail(IndexOf(EngineFunction::name), &error)) {                          \
+      [](auto... arguments) { ReleaseTakenOver(EngineFunction::name, arguments...); } args; \
       EngineFake::Current().real().GAUSS_SetError(error);                             \
       return FailureResult<ret>(EngineFunction::name, error);                         \
     }                                                                                 \

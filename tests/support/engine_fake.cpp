@@ -30,6 +30,7 @@ thread_local const void *g_callSite = nullptr;
 #else
 // Unoptimised, the call comes through the forwarder's own frame; frame
 // pointers are kept at this level, so looking one frame further is safe.
+#pragma GCC diagnostic ignored "-Wframe-address"
 #define VT_CALL_SITE_() __builtin_return_address(1)
 #endif
 
