@@ -17,16 +17,19 @@ bool IsExchangeType(int type) {
 }
 
 // Empties a global of a known type: a matrix becomes 0 x 0, a string or a
-// string array the empty string. The engine's results are not examined:
-// emptying does not fail once the type is known.
-void EmptyGlobal(GAUSS_Workspace *workspace, const char *name, int type) {
+// string array the empty string. Non-zero when the engine could not make the
+// empty record or store it (its error number is then set).
+int EmptyGlobal(GAUSS_Workspace *workspace, const char *name, int type) {
   if (type == GAUSS_TYPE_MATRIX) {
-    engine::GAUSS_MoveMatrixToGlobal(workspace, engine::GAUSS_MatrixAlias(0, 0, nullptr), name);
-    return;
+    GAUSS_Matrix_t *empty = engine::GAUSS_MatrixAlias(0, 0, nullptr);
+    if (empty == nullptr) return 1;
+    return engine::GAUSS_MoveMatrixToGlobal(workspace, empty, name);
   }
   GAUSS_String_t *empty = engine::GAUSS_String("");
-  engine::GAUSS_CopyStringToGlobal(workspace, empty, name);
+  if (empty == nullptr) return 1;
+  int result = engine::GAUSS_CopyStringToGlobal(workspace, empty, name);
   engine::GAUSS_FreeString(empty);
+  return result;
 }
 
 // Stores an engine record as a global; each Move takes the record over.
@@ -128,7 +131,7 @@ GE_API(int) ge_GlobalClear(const char *name) {
   int type = engine::GAUSS_GetSymbolType(workspace, name);
   if (type == GAUSS_TYPE_NONE) return ge_ReportEngineError("ge_GlobalClear: Symbol not found");
   if (!IsExchangeType(type)) return ge_ReportError(0, "ge_GlobalClear", "Invalid type");
-  EmptyGlobal(workspace, name, type);
+  if (EmptyGlobal(workspace, name, type) != 0) return ge_ReportEngineError("ge_GlobalClear");
   return 0;
 }
 
@@ -150,7 +153,7 @@ GE_API(int) ge_GlobalToGlobal(int toWorkspace, const char *toName, int fromWorks
   int type = engine::GAUSS_GetSymbolType(from, fromName);
   if (type == GAUSS_TYPE_NONE) return ge_ReportEngineError("ge_GlobalToGlobal: Symbol not found");
   if (!IsExchangeType(type)) return ge_ReportError(0, "ge_GlobalPutArg", "Invalid type");
-  EmptyGlobal(from, fromName, type);
+  if (EmptyGlobal(from, fromName, type) != 0) return ge_ReportEngineError("ge_GlobalToGlobal");
   return 0;
 }
 
@@ -194,7 +197,9 @@ GE_API(int) ge_GlobalToArg(int list, int index, int workspace, const char *name,
   } else {
     return ge_ReportError(0, "ge_GlobalPutArg", "Invalid type");
   }
-  if (copy == 0) EmptyGlobal(handle, name, type);
+  if (copy == 0 && EmptyGlobal(handle, name, type) != 0) {
+    return ge_ReportEngineError("ge_GlobalToArg");
+  }
   return 0;
 }
 

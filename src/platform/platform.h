@@ -90,6 +90,55 @@ class Platform {
   virtual bool WriteTextFile(const char *path, const char *data, size_t size) = 0;
 };
 
+// A Platform that passes every call on to another one: a replacement
+// derives from it and overrides only the services it changes.
+class PlatformWrapper : public Platform {
+ public:
+  explicit PlatformWrapper(Platform *target) : target_(target) {}
+
+  Platform *target() const { return target_; }
+
+  void ShowMessage(const char *caption, const char *text) override {
+    target_->ShowMessage(caption, text);
+  }
+  void Sleep(int milliseconds) override { target_->Sleep(milliseconds); }
+  int ProcessorCount() override { return target_->ProcessorCount(); }
+  unsigned FindGlobalAtom(const char *name) override { return target_->FindGlobalAtom(name); }
+  unsigned AddGlobalAtom(const char *name) override { return target_->AddGlobalAtom(name); }
+  bool DeleteGlobalAtom(unsigned number) override { return target_->DeleteGlobalAtom(number); }
+  bool SetClipboardText(const char *text, const char *ownerTitle) override {
+    return target_->SetClipboardText(text, ownerTitle);
+  }
+  bool GetClipboardText(const char *ownerTitle, std::string *text) override {
+    return target_->GetClipboardText(ownerTitle, text);
+  }
+  bool ClearClipboard(const char *ownerTitle) override {
+    return target_->ClearClipboard(ownerTitle);
+  }
+  std::intptr_t FindTopLevelWindow(const char *title) override {
+    return target_->FindTopLevelWindow(title);
+  }
+  bool ShowTopLevelWindow(std::intptr_t window, int command) override {
+    return target_->ShowTopLevelWindow(window, command);
+  }
+  bool PlaySoundFile(const char *path) override { return target_->PlaySoundFile(path); }
+  size_t TempDirectory(char *buffer, size_t size) override {
+    return target_->TempDirectory(buffer, size);
+  }
+  int RunAndWait(const char *program, const std::vector<std::string> &arguments) override {
+    return target_->RunAndWait(program, arguments);
+  }
+  int ShowTextFile(const char *program, const char *file) override {
+    return target_->ShowTextFile(program, file);
+  }
+  bool WriteTextFile(const char *path, const char *data, size_t size) override {
+    return target_->WriteTextFile(path, data, size);
+  }
+
+ private:
+  Platform *target_;
+};
+
 // The real services of this system.
 Platform &Native();
 

@@ -5,6 +5,7 @@
 #include "gauss_api.h"
 #include "registries.h"
 #include "support/bridge_test.h"
+#include "support/engine_failures.h"
 #include "support/engine_fake.h"
 
 namespace {
@@ -55,20 +56,11 @@ TEST_F(ArgListTest, CreateRefusesIdsOutsideOneToTheLast) {
   }
 }
 
-int g_failingCall = 0;
-
 TEST_F(ArgListTest, EngineGivingNoListLeavesTheSlotAndFreesNothingItKeeps) {
   for (int failing : {1, 2}) {
     vt::EngineFake engine;
-    g_failingCall = failing;
-    engine.overrides.GAUSS_CreateArgList = []() -> GAUSS_ArgList_t * {
-      auto &fake = vt::EngineFake::Current();
-      if (fake.Calls("GAUSS_CreateArgList") == g_failingCall) {
-        GAUSS_SetError(77);
-        return nullptr;
-      }
-      return fake.real().GAUSS_CreateArgList();
-    };
+    vt::EngineFailures failures(engine);
+    failures.FailAt(vt::EngineFunction::GAUSS_CreateArgList, failing, false, 77);
     EXPECT_EQ(ge_CreateArgList(8), 1);
     EXPECT_EQ(vt::TakeErrorText(), vt::EngineError(77, "ge_CreateArgList", vt::EngineErrorText(77)));
     EXPECT_EQ(g_core.currentArgList, 8);

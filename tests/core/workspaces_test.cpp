@@ -11,6 +11,7 @@
 #include "output_buffers.h"
 #include "registries.h"
 #include "support/bridge_test.h"
+#include "support/engine_failures.h"
 #include "support/engine_fake.h"
 #include "support/platform_recorder.h"
 
@@ -97,26 +98,22 @@ struct RefusedStart {
 
 class RefusedStartTest : public testing::TestWithParam<RefusedStart> {};
 
-int g_startResult = 0;
-
 TEST_P(RefusedStartTest, ShowsABoxInEveryModeThenReportsTheEngineError) {
   vt::PlatformRecorder platform;
   ge_ErrorMode(0);
   vt::EngineFake engine;
-  g_startResult = GetParam().engineResult;
-  engine.overrides.GAUSS_Initialize = [] {
-    GAUSS_SetError(g_startResult);
-    return g_startResult;
-  };
   RecordHookInstallation(engine);
+  vt::EngineFailures failures(engine);
+  const int startResult = GetParam().engineResult;
+  failures.FailAt(vt::EngineFunction::GAUSS_Initialize, 1, false, startResult);
 
   EXPECT_EQ(ge_CreateWorkspace(1, "w"), 1);
   ASSERT_EQ(platform.messages().size(), 1u);
   EXPECT_EQ(platform.messages()[0].caption, "Vantrel_GE5");
   EXPECT_EQ(platform.messages()[0].text, GetParam().shown);
   EXPECT_EQ(vt::TakeErrorText(),
-            vt::EngineError(g_startResult, "DllMain - Initialization",
-                            vt::EngineErrorText(g_startResult)));
+            vt::EngineError(startResult, "DllMain - Initialization",
+                            vt::EngineErrorText(startResult)));
   EXPECT_TRUE(g_installed.empty());
   EXPECT_EQ(g_core.currentWorkspace, -1) << "the id is not examined";
   EXPECT_EQ(g_core.workspaces[1].created, 0);

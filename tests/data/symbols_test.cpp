@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/data_fixture.h"
+#include "support/engine_failures.h"
 #include "support/engine_fake.h"
 
 namespace {
@@ -121,6 +122,45 @@ TEST_F(SymbolTest, ClearEmptiesEachTypeItsOwnWay) {
   EXPECT_EQ(TakeErrorText(), vt::EngineError(604, "ge_GlobalClear: Symbol not found",
                                              "Undefined symbol: absent"))
       << "the engine's error number and a text that names the symbol";
+}
+
+// An engine that cannot make or store the empty value leaves the global as
+// it was: the operation that was to empty it reports the failure.
+TEST_F(SymbolTest, EmptyingThatTheEngineRefusesIsReported) {
+  struct Case {
+    const char *global;
+    vt::EngineFunction failing;
+  };
+  const Case cases[] = {{"m", vt::EngineFunction::GAUSS_MatrixAlias},
+                        {"m", vt::EngineFunction::GAUSS_MoveMatrixToGlobal},
+                        {"s", vt::EngineFunction::GAUSS_String},
+                        {"s", vt::EngineFunction::GAUSS_CopyStringToGlobal}};
+  struct Operation {
+    const char *caller;
+    int (*call)(const char *global);
+    bool emptiesMatrices;  // a moved matrix argument is taken out whole instead
+  };
+  const Operation operations[] = {
+      {"ge_GlobalClear", [](const char *global) { return ge_GlobalClear(global); }, true},
+      {"ge_GlobalToGlobal",
+       [](const char *global) { return ge_GlobalToGlobal(2, "moved", 1, global, 0); }, true},
+      {"ge_GlobalToArg", [](const char *global) { return ge_GlobalToArg(1, 0, 1, global, 0); },
+       false}};
+  const double value = 3;
+  for (const Operation &operation : operations) {
+    for (const Case &c : cases) {
+      if (!operation.emptiesMatrices && c.global[0] == 'm') continue;
+      ASSERT_EQ(ge_MatPut("m", 1, 1, &value), 0);
+      ASSERT_EQ(ge_StrPut("s", "abc"), 0);
+      vt::EngineFake engine;
+      vt::EngineFailures failures(engine);
+      failures.FailAt(c.failing, 1, false, 41);
+      EXPECT_EQ(operation.call(c.global), 1) << operation.caller << ", " << vt::NameOf(c.failing);
+      EXPECT_EQ(TakeErrorText(), vt::EngineError(41, operation.caller, vt::EngineErrorText(41)))
+          << vt::NameOf(c.failing);
+      EXPECT_EQ(failures.failed(), 1);
+    }
+  }
 }
 
 TEST_F(SymbolTest, GlobalToGlobalRefusesOneWorkspaceTwice) {

@@ -22,10 +22,22 @@ constexpr std::string_view kNames[] = {
 
 std::atomic<int> g_calls[kFunctionCount];
 EngineFake *g_current = nullptr;
+thread_local const void *g_callSite = nullptr;
+
+#if defined(__OPTIMIZE__)
+// The seam's forwarders are inlined into the bridge: our caller is the site.
+#define VT_CALL_SITE_() __builtin_return_address(0)
+#else
+// Unoptimised, the call comes through the forwarder's own frame; frame
+// pointers are kept at this level, so looking one frame further is safe.
+#pragma GCC diagnostic ignored "-Wframe-address"
+#define VT_CALL_SITE_() __builtin_return_address(1)
+#endif
 
 #define VT_COUNTED_(ret, name, params, args)                                              \
   ret Counted_##name params {                                                             \
     g_calls[k_##name]++;                                                                  \
+    g_callSite = VT_CALL_SITE_();                                                         \
     auto *function = g_current->overrides.name != nullptr ? g_current->overrides.name     \
                                                           : g_current->real().name;       \
     return function args;                                                                 \
@@ -50,6 +62,8 @@ EngineFake::~EngineFake() {
 }
 
 EngineFake &EngineFake::Current() { return *g_current; }
+
+const void *EngineFake::CallSite() { return g_callSite; }
 
 int EngineFake::Calls(std::string_view name) const {
   for (int i = 0; i < kFunctionCount; ++i) {

@@ -34,6 +34,12 @@ class EngineFake {
   int Calls(std::string_view name) const;
   int TotalCalls() const;
 
+  // Where in the bridge the calling thread's latest engine call was made:
+  // the return address of the call through the seam, one per call site of
+  // an optimised build (a site the compiler copies, or a call in tail
+  // position, may give another address).
+  static const void *CallSite();
+
   // The engine functions that were in use before the fake.
   const ge::engine::Api &real() const { return saved_; }
 

@@ -19,9 +19,10 @@ struct ShownMessage {
   std::string text;
 };
 
-class PlatformRecorder : public ge::platform::Platform {
+class PlatformRecorder : public ge::platform::PlatformWrapper {
  public:
-  PlatformRecorder() : previous_(ge::platform::Replace(this)) {}
+  PlatformRecorder()
+      : PlatformWrapper(&ge::platform::Native()), previous_(ge::platform::Replace(this)) {}
   ~PlatformRecorder() override { ge::platform::Replace(previous_); }
 
   void ShowMessage(const char *caption, const char *text) override {
@@ -34,36 +35,6 @@ class PlatformRecorder : public ge::platform::Platform {
   }
   int ProcessorCount() override { return processorCount; }
 
-  unsigned FindGlobalAtom(const char *name) override { return Real().FindGlobalAtom(name); }
-  unsigned AddGlobalAtom(const char *name) override { return Real().AddGlobalAtom(name); }
-  bool DeleteGlobalAtom(unsigned number) override { return Real().DeleteGlobalAtom(number); }
-  bool SetClipboardText(const char *text, const char *owner) override {
-    return Real().SetClipboardText(text, owner);
-  }
-  bool GetClipboardText(const char *owner, std::string *text) override {
-    return Real().GetClipboardText(owner, text);
-  }
-  bool ClearClipboard(const char *owner) override { return Real().ClearClipboard(owner); }
-  std::intptr_t FindTopLevelWindow(const char *title) override {
-    return Real().FindTopLevelWindow(title);
-  }
-  bool ShowTopLevelWindow(std::intptr_t window, int command) override {
-    return Real().ShowTopLevelWindow(window, command);
-  }
-  bool PlaySoundFile(const char *path) override { return Real().PlaySoundFile(path); }
-  size_t TempDirectory(char *buffer, size_t size) override {
-    return Real().TempDirectory(buffer, size);
-  }
-  int RunAndWait(const char *program, const std::vector<std::string> &arguments) override {
-    return Real().RunAndWait(program, arguments);
-  }
-  int ShowTextFile(const char *program, const char *file) override {
-    return Real().ShowTextFile(program, file);
-  }
-  bool WriteTextFile(const char *path, const char *data, size_t size) override {
-    return Real().WriteTextFile(path, data, size);
-  }
-
   std::vector<ShownMessage> messages() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return messages_;
@@ -75,8 +46,6 @@ class PlatformRecorder : public ge::platform::Platform {
   int processorCount = 3;
 
  private:
-  static ge::platform::Platform &Real() { return ge::platform::Native(); }
-
   ge::platform::Platform *previous_;
   mutable std::mutex mutex_;
   std::vector<ShownMessage> messages_;

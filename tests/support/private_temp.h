@@ -50,6 +50,7 @@ class PrivateTemp {
   PrivateTemp &operator=(const PrivateTemp &) = delete;
 
   bool created() const { return created_; }
+  const std::string &folder() const { return folder_; }
 
  private:
   std::string folder_;

@@ -1,0 +1,427 @@
+// Failure-site sweeps: a scripted host workflow that reaches every bridge
+// operation calling the engine (or a failing platform service) runs again
+// and again, the k-th call failing for k = 1, 2, ... until a run completes
+// without reaching a failure; once failing a single call, once failing every
+// call from the k-th on. Every failure reached must end in the operation's
+// report, and afterwards the library must still do valid work.
+//
+// Engine call sites are told apart by the return address of the call
+// through the seam (EngineFake::CallSite), per engine function; the number
+// of sites per function in the sources (bridge_call_sites.h) caps the count,
+// since the compiler may copy a site.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bridge_call_sites.h"
+#include "support/bridge_test.h"
+#include "support/engine_failures.h"
+#include "support/engine_fake.h"
+#include "support/environment.h"
+#include "support/failing_desktop.h"
+#include "support/private_temp.h"
+#include "vantrel_ge.h"
+
+namespace {
+
+using vt::EngineFunction;
+
+constexpr int kInjectedError = 33;
+
+// One host call of the workflow (or a few that belong together); its
+// status, 1 when any part of it reported.
+struct Step {
+  const char *name;
+  std::function<int()> call;
+  // Set for a step with a known open fault: a failure it reaches may go
+  // without status 1 and report. Counted and printed, not hidden.
+  const char *openFault = nullptr;
+};
+
+// Failures of the engine-output switch (the tmpfile statement, the reads of
+// its name, switching the output back on after a paste) are not carried
+// into the operation's status.
+constexpr char kOutputSwitchFault[] = "failures switching the engine output";
+
+// The first report of the current step: a later call of the same step that
+// succeeds would empty the error text.
+std::string g_report;
+int Keep(int status) {
+  if (status != 0 && g_report.empty()) g_report = vt::TakeErrorText();
+  return status;
+}
+
+int AnyFailed(std::initializer_list<int> statuses) {
+  for (int status : statuses) {
+    if (status != 0) return 1;
+  }
+  return 0;
+}
+
+int Exec(std::string code, int in = 0, int out = 0, int type = 1) {
+  return ge_Exec(code.data(), in, out, type);
+}
+
+// Everything the workflow made goes, with no failure planned.
+void Reset() {
+  ge_ThreadCloseall();
+  // A closed batch thread that had not finished runs on, detached, until
+  // its end: the next steps start after it.
+  for (int slot = 1; slot <= 2; ++slot) vt::WaitUntilGone(slot);
+  for (int id = 1; id <= 4; ++id) ge_ClearArgList(id);
+  for (int id = 1; id <= 2; ++id) ge_ClearWorkspace(id);
+  ge_ErrorClear();
+  ge_OutputBufferClear();
+}
+
+const double kValues[4] = {1, 2, 3, 4};
+const char kBlock[] = "ab\0cd";
+const int kLengths[2] = {2, 2};
+
+// The workflow: every operation of the bridge that calls the engine.
+std::vector<Step> EngineWorkflow() {
+  static char ab[] = "ab", cd[] = "cd";
+  static char *texts[2] = {ab, cd};
+  return {
+      {"ge_CreateWorkspace", [] { return ge_CreateWorkspace(1, "Sweep#1"); }},
+      {"ge_Initialize", [] { return ge_Initialize(); }},
+      {"ge_PathSet",
+       [] {
+         char home[1024] = {};
+         return AnyFailed({Keep(ge_PathGet(home)), Keep(ge_PathSet(home))});
+       }},
+      {"ge_CreateWorkspace 2",
+       [] { return AnyFailed({Keep(ge_CreateWorkspace(2, "Sweep#2")), Keep(ge_SetWorkspace(1))}); }},
+      {"ge_CreateArgList", [] { return AnyFailed({Keep(ge_CreateArgList(2)), Keep(ge_CreateArgList(1))}); }},
+      {"ge_MatPut", [] { return ge_MatPut("m", 2, 2, kValues); }},
+      {"ge_MatPutArg", [] { return ge_MatPutArg(1, 0, 2, 2, kValues); }},
+      {"ge_StrPut", [] { return ge_StrPut("s", "text"); }},
+      {"ge_StrPutArg", [] { return ge_StrPutArg(1, 0, "arg"); }},
+      {"ge_StrArrayPut", [] { return ge_StrArrayPut("sa", 1, 2, kBlock, kLengths); }},
+      {"ge_StrArrayPutArg", [] { return ge_StrArrayPutArg(1, 0, 1, 2, kBlock, kLengths); }},
+      {"gestrarrayput", [] { return gestrarrayput("sb", 1, 2, texts); }},
+      {"gestrarrayputarg", [] { return gestrarrayputarg(1, 0, 1, 2, texts); }},
+      {"ge_Exec program",
+       [] {
+         return Exec("y = m * 2; t = s $+ \"!\"; print \"ran\";"
+                     "proc (3) = three(a, b, c, d); retp(a', b $+ \"?\", c); endp;"
+                     "proc (1) = row(k); retp(k * ones(1, 2)); endp;");
+       }},
+      {"ge_Exec procedure", [] { return Exec("three", 1, 2, 2); }},
+      {"ge_MatSize, ge_MatGet",
+       [] {
+         int rows = 0, cols = 0;
+         double data[4];
+         return AnyFailed({Keep(ge_MatSize("y", &rows, &cols)), Keep(ge_MatGet("y", data)),
+                           Keep(ge_MatGetSized("y", data, 4, &rows, &cols))});
+       }},
+      {"ge_StrSize, ge_StrGet",
+       [] {
+         int size = 0;
+         char text[16];
+         return AnyFailed({Keep(ge_StrSize("t", &size)), Keep(ge_StrGet("t", text)),
+                           Keep(ge_StrGetSized("t", text, sizeof text, &size))});
+       }},
+      {"ge_StrArrayGet",
+       [] {
+         char text[16];
+         int length = 0, needed = 0;
+         return AnyFailed({Keep(ge_StrArrayGet("sa", 1, 2, text, &length)),
+                           Keep(ge_StrArrayGetSized("sa", 1, 1, text, sizeof text, &length, &needed))});
+       }},
+      {"ge_ArgInfo, gets of arguments",
+       [] {
+         int type, rows, cols, size, attr, length;
+         double data[4];
+         char text[16];
+         return AnyFailed({Keep(ge_ArgInfo(2, 1, &type, &rows, &cols, &size, &attr)),
+                           Keep(ge_StrArrayGetArg(2, 3, 1, 2, text, &length)),
+                           Keep(ge_MatGetArg(2, 1, data)), Keep(ge_StrGetArg(2, 2, text))});
+       }},
+      {"ge_ExecProc, sized gets of arguments",
+       [] {
+         char name[] = "three";
+         int rows, cols, length, needed;
+         double data[4];
+         char text[16];
+         return AnyFailed({Keep(ge_ExecProc(name, 1, 2, 0, 1)),
+                           Keep(ge_StrArrayGetArgSized(2, 3, 1, 1, text, sizeof text, &length, &needed)),
+                           Keep(ge_MatGetArgSized(2, 1, data, 4, &rows, &cols)),
+                           Keep(ge_StrGetArgSized(2, 2, text, sizeof text, &needed))});
+       }},
+      {"ge_GlobalExist, ge_SymGet",
+       [] {
+         int type, rows, cols, size, attr;
+         return AnyFailed({Keep(ge_GlobalExist("m", &type)), Keep(ge_SymGet("m", &type, &rows, &cols, &size, &attr)),
+                           Keep(ge_SymGet("s", &type, &rows, &cols, &size, &attr)),
+                           Keep(ge_SymGet("sa", &type, &rows, &cols, &size, &attr))});
+       }},
+      {"ge_GlobalToGlobal",
+       [] {
+         return AnyFailed({Keep(ge_GlobalToGlobal(2, "m2", 1, "m", 1)), Keep(ge_GlobalToGlobal(2, "s2", 1, "t", 0))});
+       }},
+      {"ge_ArgToArg, ge_ArgToGlobal",
+       [] {
+         char name[] = "three";
+         return AnyFailed({Keep(ge_ExecProc(name, 1, 2, 0, 1)), Keep(ge_ArgToGlobal(1, "g1", 2, 1, 0)),
+                           Keep(ge_ArgToArg(1, 0, 2, 2, 1)), Keep(ge_ArgToArg(1, 0, 2, 3, 0))});
+       }},
+      {"ge_GlobalToArg",
+       [] {
+         return AnyFailed({Keep(ge_GlobalToArg(1, 0, 1, "m", 1)), Keep(ge_GlobalToArg(1, 0, 1, "s", 1)),
+                           Keep(ge_GlobalToArg(1, 0, 1, "sa", 1)), Keep(ge_GlobalToArg(1, 0, 1, "y", 0))});
+       }},
+      {"ge_Copy", [] { return AnyFailed({Keep(ge_Copy("m")), Keep(ge_Copy("s")), Keep(ge_Copy("sa"))}); }},
+      {"ge_Paste",
+       [] {
+         return AnyFailed({Keep(ge_Copy("m")), Keep(ge_Paste("pm"))});
+       }, kOutputSwitchFault},
+      {"ge_Paste text",
+       [] {
+         return AnyFailed({Keep(ge_Copy("s")), Keep(ge_Paste("ps"))});
+       }, kOutputSwitchFault},
+      {"ge_GlobalClear",
+       [] { return AnyFailed({Keep(ge_GlobalClear("m")), Keep(ge_GlobalClear("s")), Keep(ge_GlobalClear("sa"))}); }},
+      {"ge_Output", [] { return AnyFailed({Keep(ge_Output("initialize")), Keep(ge_Output("off"))}); }, kOutputSwitchFault},
+      {"batch",
+       [] {
+         const double one = 1, two = 2;
+         char rows[] = "rows", end[] = "";
+         int statuses[] = {Keep(ge_CreateArgList(3)), Keep(ge_MatPutArg(3, 0, 1, 1, &one)),
+                           Keep(ge_CreateArgList(4)), Keep(ge_MatPutArg(4, 0, 1, 1, &two)),
+                           Keep(ge_ThreadSet(1, rows, 1)), Keep(Exec("row", 3, 3, 2)),
+                           Keep(Exec("row", 4, 4, 2)), Keep(ge_ThreadSet(2, end, 0))};
+         // A wait that ended early leaves threads running: the step ends
+         // with them, so that what they reach belongs to it.
+         ge_ThreadCloseall();
+         for (int slot = 1; slot <= 2; ++slot) vt::WaitUntilGone(slot);
+         for (int status : statuses) {
+           if (status != 0) return 1;
+         }
+         return 0;
+       }},
+      {"ge_ClearArgList, ge_ClearWorkspace",
+       [] { return AnyFailed({Keep(ge_ClearArgList(3)), Keep(ge_ClearArgList(4)), Keep(ge_ClearWorkspace(2))}); }},
+  };
+}
+
+// After the failures: valid work from scratch succeeds.
+void ExpectUsable(const std::string &context) {
+  Reset();
+  ASSERT_EQ(ge_Initialize(), 0) << context << ": " << vt::TakeErrorText();
+  ASSERT_EQ(ge_CreateWorkspace(1, "Check"), 0) << context << ": " << vt::TakeErrorText();
+  ASSERT_EQ(ge_CreateArgList(1), 0) << context;
+  ASSERT_EQ(ge_MatPut("a", 2, 2, kValues), 0) << context;
+  ASSERT_EQ(Exec("b = a + 1;"), 0) << context << ": " << vt::TakeErrorText();
+  double b[4] = {};
+  ASSERT_EQ(ge_MatGet("b", b), 0) << context;
+  EXPECT_EQ(b[3], 5) << context;
+  Reset();
+}
+
+class FailureSiteSweep : public testing::Test {
+ protected:
+  void SetUp() override {
+    ge_ErrorMode(0);
+    // The engine's output file and the display file go to a folder of our own.
+    vt::SetEnvironment("TEMP", temp_.folder().c_str());
+  }
+  void TearDown() override { Reset(); }
+
+  vt::PrivateTemp temp_;
+  vt::FailingDesktop desktop_;
+};
+
+TEST_F(FailureSiteSweep, EveryEngineFailureIsReportedAndTheLibraryStaysUsable) {
+  vt::EngineFake engine;
+  vt::EngineFailures failures(engine);
+  const std::vector<Step> workflow = EngineWorkflow();
+
+  // Without failures the workflow succeeds step by step.
+  Reset();
+  for (const Step &step : workflow) {
+    ASSERT_EQ(step.call(), 0) << step.name << ": " << vt::TakeErrorText();
+  }
+  Reset();
+
+  std::map<EngineFunction, std::set<const void *>> sites;
+  std::map<std::string, int> unreported;
+  for (bool persistent : {false, true}) {
+    int k = 1;
+    for (;; ++k) {
+      const std::string plan =
+          std::string(persistent ? "failing from call " : "failing call ") + std::to_string(k);
+      failures.FailAtCall(k, persistent, kInjectedError);
+      int reached = 0;
+      for (const Step &step : workflow) {
+        ge_ErrorClear();
+        g_report.clear();
+        int before = failures.failed();
+        int status = Keep(step.call());
+        std::string report = g_report;
+        if (failures.failed() == before) continue;
+        ++reached;
+        // A failed symbol-type query answers "absent", which is no failure
+        // of the operation: the name is then treated as not there.
+        if (status == 0 && failures.failures()[before].function == EngineFunction::GAUSS_GetSymbolType) {
+          if (!persistent) break;
+          continue;
+        }
+        if ((status != 1 || report.empty()) && step.openFault != nullptr) {
+          ++unreported[step.openFault];
+          if (!persistent) break;
+          continue;
+        }
+        EXPECT_EQ(status, 1) << plan << ", in " << step.name << " ("
+                             << vt::NameOf(failures.failures()[before].function) << ")";
+        EXPECT_FALSE(report.empty()) << plan << ", in " << step.name;
+        if (!persistent) break;
+      }
+      failures.Stop();
+      for (const auto &failure : failures.failures()) sites[failure.function].insert(failure.site);
+      if (reached == 0) break;
+      ExpectUsable(plan);
+      if (HasFatalFailure()) return;
+    }
+    std::printf("%s: %d runs, the last without reaching a failure\n",
+                persistent ? "failing from the k-th call on" : "failing the k-th call", k);
+  }
+
+  // Sites per function in the sources, of the functions that can fail.
+  std::map<std::string, int> sourceSites;
+  for (const char *function : kBridgeCallSites) sourceSites[function]++;
+  int total = 0, exercised = 0;
+  std::string missed;
+  for (int f = 0; f < vt::kEngineFunctionCount; ++f) {
+    auto function = static_cast<EngineFunction>(f);
+    const std::string name(vt::NameOf(function));
+    if (!vt::CanFail(function) || sourceSites.count(name) == 0) continue;
+    int inSources = sourceSites[name];
+    int reached = std::min(inSources, static_cast<int>(sites[function].size()));
+    total += inSources;
+    exercised += reached;
+    if (reached < inSources) {
+      missed += " " + name + " " + std::to_string(reached) + "/" + std::to_string(inSources);
+    }
+  }
+  std::printf("failure sites exercised: %d of %d\n", exercised, total);
+  if (!missed.empty()) std::printf("functions with sites not reached:%s\n", missed.c_str());
+  for (const auto &open : unreported) {
+    std::printf("known open fault, %s: %d failures without status 1 and report\n",
+                open.first.c_str(), open.second);
+  }
+}
+
+// A host call that uses platform services, and whether it ended as its
+// operation defines when one of them failed.
+struct PlatformStep {
+  const char *name;
+  std::function<int()> call;
+  std::function<bool(int status, const std::string &report)> endedAsDefined;
+};
+
+double g_flag = -1;  // the result slot of the signal and clipboard helpers
+
+bool Reported(int status, const std::string &report) { return status == 1 && !report.empty(); }
+bool FlagIs(double value, int status) { return status == 0 && g_flag == value; }
+
+std::vector<PlatformStep> PlatformWorkflow() {
+  return {
+      {"ge_SignalSet", [] { return ge_SignalSet(&g_flag); },
+       [](int status, const std::string &) { return FlagIs(0.0, status); }},
+      {"ge_SignalClear", [] { return ge_SignalClear(&g_flag); },
+       [](int status, const std::string &) { return FlagIs(0.0, status); }},
+      {"ge_Copy", [] { return ge_Copy("m"); }, Reported},
+      {"ge_Paste", [] { return ge_Paste("p"); }, Reported},
+      {"ge_Clear", [] { return ge_Clear(); }, Reported},
+      {"copy_string_to_clipboard", [] { return copy_string_to_clipboard(&g_flag, "text"); },
+       [](int status, const std::string &report) {
+         return Reported(status, report) && g_flag == 1.0;
+       }},
+      {"copy_matrix_to_clipboard",
+       [] {
+         const double rows = 2, cols = 2;
+         return copy_matrix_to_clipboard(&g_flag, kValues, &rows, &cols);
+       },
+       [](int status, const std::string &report) {
+         return Reported(status, report) && g_flag == 1.0;
+       }},
+      {"paste_from_clipboard",
+       [] {
+         char buffer[256];
+         double size = sizeof buffer;
+         return paste_from_clipboard(&g_flag, buffer, &size);
+       },
+       [](int status, const std::string &report) {
+         return Reported(status, report) && g_flag == 0.0;
+       }},
+      {"clear_clipboard", [] { return clear_clipboard(&g_flag); },
+       [](int status, const std::string &report) {
+         return Reported(status, report) && g_flag == 0.0;
+       }},
+      // The display: a file that cannot be written is reported; a viewer
+      // that cannot be started gives -1.
+      {"ge_BufferShow", [] { return ge_BufferShow("shown"); },
+       [](int status, const std::string &report) { return Reported(status, report) || status == -1; }},
+      {"ge_Display",
+       [] {
+         ge_OutputBufferSet("captured");
+         return ge_Display();
+       },
+       [](int status, const std::string &report) { return Reported(status, report) || status == -1; }},
+      {"ge_Output show", [] { return ge_Output("show"); },
+       [](int status, const std::string &) { return status == -1; }},
+  };
+}
+
+TEST_F(FailureSiteSweep, EveryPlatformFailureEndsAsItsOperationDefines) {
+  ASSERT_EQ(ge_CreateWorkspace(1, "Sweep#1"), 0);
+  ASSERT_EQ(ge_MatPut("m", 2, 2, kValues), 0);
+  const std::vector<PlatformStep> workflow = PlatformWorkflow();
+  for (const PlatformStep &step : workflow) {
+    ASSERT_EQ(step.call(), 0) << step.name << ": " << vt::TakeErrorText();
+  }
+
+  std::set<vt::PlatformCall> reachedServices;
+  for (bool persistent : {false, true}) {
+    int k = 1;
+    for (;; ++k) {
+      const std::string plan =
+          std::string(persistent ? "failing from call " : "failing call ") + std::to_string(k);
+      desktop_.FailAtCall(k, persistent);
+      int reached = 0;
+      for (const PlatformStep &step : workflow) {
+        ge_ErrorClear();
+        g_flag = -1;
+        int before = desktop_.failed();
+        int status = step.call();
+        std::string report = vt::TakeErrorText();
+        if (desktop_.failed() == before) continue;
+        ++reached;
+        reachedServices.insert(desktop_.failures()[before]);
+        EXPECT_TRUE(step.endedAsDefined(status, report))
+            << plan << ", in " << step.name << " (" << vt::NameOf(desktop_.failures()[before])
+            << "): status " << status << ", flag " << g_flag << ", report \"" << report << "\"";
+        if (!persistent) break;
+      }
+      desktop_.Stop();
+      if (reached == 0) break;
+      for (const PlatformStep &step : workflow) {
+        EXPECT_EQ(step.call(), 0) << plan << ", then " << step.name << ": " << vt::TakeErrorText();
+      }
+    }
+    std::printf("%s: %d runs, the last without reaching a failure\n",
+                persistent ? "failing from the k-th platform call on" : "failing the k-th platform call", k);
+  }
+  std::printf("failing platform services exercised: %d of 7 (", static_cast<int>(reachedServices.size()));
+  for (vt::PlatformCall call : reachedServices) std::printf(" %s", vt::NameOf(call));
+  std::printf(" )\n");
+}
+
+}  // namespace
