@@ -90,6 +90,11 @@ int StoreString(GAUSS_Workspace *workspace, const char *name, const char *text) 
 // which must still describe a paste that failed.
 void SwitchOutputBackOn(int workspace) { ge::output::SwitchEngineOutput(workspace, "on"); }
 
+int RunNumbersStatement(std::string &statement, int workspace) {
+  if (ge_CheckProgramText(statement.data()) != 0) return 1;
+  return ge_EvalString(statement.c_str(), 0, workspace);
+}
+
 int Paste(const char *name) {
   if (CheckTargetName(name) != 0) return 1;
   std::vector<char> buffer(kPasteBufferSize);
@@ -122,8 +127,10 @@ int Paste(const char *name) {
     return ge_ReportEngineError("ge_PutDouble");
   }
   if (ge_Output("off") != 0) return 1;
-  int status =
-      numbers ? ge_EvalProgram(statement.data(), 0, id) : StoreString(workspace, name, text);
+  // The statement is always program text, and the workspace was checked:
+  // it runs without a second check, which would empty the error text of a
+  // failure reported while the output was switched.
+  int status = numbers ? RunNumbersStatement(statement, id) : StoreString(workspace, name, text);
   SwitchOutputBackOn(id);  // whatever happened; a failure here reports itself
   return status;
 }

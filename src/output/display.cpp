@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display.h"
+#include "engine_seam.h"
 #include "errors.h"
 #include "evaluation.h"
 #include "output_buffers.h"
@@ -84,20 +85,22 @@ bool WriteDisplayFile(const std::string &path, const char *data, size_t size) {
   return ge::platform::Current().WriteTextFile(path.c_str(), data, size);
 }
 
-// Sets up the engine output of the current workspace: the engine string
-// tmpfile names the output file, which OutputFileName then names too.
+// Sets up the engine output of a checked workspace: the engine string
+// tmpfile names the output file, which OutputFileName then names too. Its
+// steps report their failures and go on; none of them checks the workspace
+// again, since a check empties the error text and a report would be lost.
 void InitializeEngineOutput(int workspace) {
-  std::vector<char> statement(kTmpfileStatement, kTmpfileStatement + sizeof kTmpfileStatement);
-  ge_EvalProgram(statement.data(), 0, workspace);
-  char name[kOutputFileNameSize];
-  int size = 0;
-  if (ge_StrSize("tmpfile", &size) == 0) {
-    if (size < 1 || static_cast<size_t>(size) > sizeof name) {
-      ge_ReportError(0, "ge_Output", "The engine's output file name is longer than 259 characters");
-    } else if (ge_StrGetSized("tmpfile", name, sizeof name, &size) == 0) {
-      SetOutputFileName(name);
-    }
+  ge_EvalString(kTmpfileStatement, 0, workspace);
+  GAUSS_String_t *tmpfile = ge::engine::GAUSS_GetString(ge::core::Workspace(workspace).handle,
+                                                       "tmpfile");
+  if (tmpfile == nullptr) {
+    ge_ReportEngineError("ge_StrGet");
+  } else if (tmpfile->size < 1 || static_cast<size_t>(tmpfile->size) > kOutputFileNameSize) {
+    ge_ReportError(0, "ge_Output", "The engine's output file name is longer than 259 characters");
+  } else {
+    SetOutputFileName(std::string(tmpfile->text, strnlen(tmpfile->text, tmpfile->size - 1)));
   }
+  ge::engine::GAUSS_FreeString(tmpfile);
   ge::core::Workspace(workspace).outputInitialized = 1;
 }
 
