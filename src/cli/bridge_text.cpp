@@ -47,24 +47,53 @@ std::vector<std::string> DistinctReports(const std::string &errorText) {
     if (ReportStartsAt(errorText, at)) starts.push_back(at);
   }
   if (starts.empty() || starts[0] != 0) starts.insert(starts.begin(), 0);
-  std::vector<std::pair<std::string, int>> counted;
+  // A report is its first two lines (who reported, the error text), then
+  // what the engine wrote to its error stream. Threads share that stream,
+  // so the same error may arrive with its engine lines, with none or with
+  // another thread's: reports are told apart by their first two lines, and
+  // the engine lines of all of them are kept, each once.
+  struct Distinct {
+    std::string key;
+    std::vector<std::string> engineLines;
+    int count;
+  };
+  std::vector<Distinct> distinct;
   for (size_t i = 0; i < starts.size(); ++i) {
     size_t end = i + 1 < starts.size() ? starts[i + 1] : errorText.size();
     std::string report = WithoutTrailingLineEnds(errorText.substr(starts[i], end - starts[i]));
     if (report.find_first_not_of(" ") == std::string::npos) continue;
-    bool seen = false;
-    for (auto &[text, count] : counted) {
-      if (text == report) {
-        ++count;
-        seen = true;
-      }
+    size_t keyEnd = report.find('\n');
+    if (keyEnd != std::string::npos) keyEnd = report.find('\n', keyEnd + 1);
+    std::string key = report.substr(0, keyEnd);
+    std::vector<std::string> lines;
+    for (size_t at = keyEnd; at != std::string::npos && at < report.size();) {
+      size_t next = report.find('\n', at + 1);
+      std::string line = report.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+      at = next;
     }
-    if (!seen) counted.emplace_back(report, 1);
+    Distinct *entry = nullptr;
+    for (Distinct &known : distinct) {
+      if (known.key == key) entry = &known;
+    }
+    if (entry == nullptr) {
+      distinct.push_back({key, {}, 0});
+      entry = &distinct.back();
+    }
+    ++entry->count;
+    for (const std::string &line : lines) {
+      bool seen = false;
+      for (const std::string &known : entry->engineLines) seen = seen || known == line;
+      if (!seen) entry->engineLines.push_back(line);
+    }
   }
   std::vector<std::string> reports;
-  for (const auto &[text, count] : counted) {
-    reports.push_back(count == 1 ? text
-                                 : text + " (reported " + std::to_string(count) + " times)");
+  for (const Distinct &entry : distinct) {
+    std::string report = entry.key;
+    if (entry.count > 1) report += " (reported " + std::to_string(entry.count) + " times)";
+    for (const std::string &line : entry.engineLines) report += "\n" + line;
+    reports.push_back(report);
   }
   return reports;
 }

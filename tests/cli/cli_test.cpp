@@ -237,9 +237,12 @@ TEST(Cli, ABatchWhoseProcedureIsUndefinedReportsItOnceAndEveryCall) {
   Result result = RunCli("-e \"x = 1;\" --batch 4 nosuch");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "--- batch nosuch ---\n");
-  size_t first = result.err.find("Undefined procedure: nosuch");
+  // Every call fails the same way: the report is printed once, on lines of
+  // its own, however many calls made it.
+  const std::string report = "Error text:  Undefined procedure: nosuch ";
+  size_t first = result.err.find(report);
   ASSERT_NE(first, std::string::npos) << result.err;
-  EXPECT_EQ(result.err.find("(reported"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find(report, first + 1), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("vantrel: call 1 failed\nvantrel: call 2 failed\nvantrel: call 3 "
                             "failed\nvantrel: call 4 failed\n"),
             std::string::npos)
