@@ -131,51 +131,60 @@ std::string RowsOf(std::vector<CallResult> &results, std::vector<std::string> *f
 
 }  // namespace
 
-int RunBatch(const Options &options) {
-  int count = options.batchCount;
+BatchOutcome CallBatch(const std::string &procedure, int count, bool showProgress) {
+  BatchOutcome outcome;
   // Call k reads its argument from list k and leaves its results there.
   for (int k = 1; k <= count; ++k) {
     double argument = k;
     if (ge_CreateArgList(k) != 0 || ge_MatPutArg(k, 0, 1, 1, &argument) != 0) {
-      return ReportFailure("preparing the argument list of call " + std::to_string(k));
+      outcome.startFailure = "preparing the argument list of call " + std::to_string(k);
+      return outcome;
     }
   }
   // Nothing gathered by the bridge: the rows are read from each call's list.
   char noName[1] = "";
-  if (ge_ThreadSet(1, noName, 0) != 0) return ReportFailure("arming the batch");
-  std::string procedure = options.batch.name;
+  if (ge_ThreadSet(1, noName, 0) != 0) {
+    outcome.startFailure = "arming the batch";
+    return outcome;
+  }
+  std::string name = procedure;
   for (int k = 1; k <= count; ++k) {
-    if (ge_Exec(procedure.data(), k, k, 2) != 0) {
-      ReportFailure("starting call " + std::to_string(k));
+    if (ge_Exec(name.data(), k, k, 2) != 0) {
+      outcome.startFailure = "starting call " + std::to_string(k);
       WaitForCalls(k - 1, false);
       ge_ThreadCloseall();
-      return 1;
+      return outcome;
     }
   }
-  WaitForCalls(count, count >= 16);
+  WaitForCalls(count, showProgress);
   std::string reports = TakeErrorText();
-  bool collected = CollectAll(count, &reports);
+  outcome.collected = CollectAll(count, &reports);
   PrintCapturedOutput();
 
   std::vector<CallResult> results;
   for (int k = 1; k <= count; ++k) results.push_back(ResultOf(k));
   ge_ErrorClear();  // the refusals of the empty lists just read
-  std::vector<std::string> failures;
-  std::string csv = RowsOf(results, &failures);
+  outcome.csv = RowsOf(results, &outcome.failures);
+  outcome.reports = DistinctReports(reports);
+  return outcome;
+}
 
-  for (const std::string &report : DistinctReports(reports)) {
-    fprintf(stderr, "%s\n", report.c_str());
+int RunBatch(const Options &options) {
+  const std::string &procedure = options.batch.name;
+  BatchOutcome outcome = CallBatch(procedure, options.batchCount, options.batchCount >= 16);
+  if (!outcome.startFailure.empty()) return ReportFailure(outcome.startFailure);
+  for (const std::string &report : outcome.reports) fprintf(stderr, "%s\n", report.c_str());
+  if (!outcome.collected) fprintf(stderr, "vantrel: the batch could not be collected\n");
+  for (const std::string &failure : outcome.failures) {
+    fprintf(stderr, "vantrel: %s\n", failure.c_str());
   }
-  if (!collected) fprintf(stderr, "vantrel: the batch could not be collected\n");
-  for (const std::string &failure : failures) fprintf(stderr, "vantrel: %s\n", failure.c_str());
-
-  int status = collected && failures.empty() ? 0 : 1;
+  int status = outcome.collected && outcome.failures.empty() ? 0 : 1;
   if (options.batch.file.empty()) {
-    printf("--- batch %s ---\n%s", procedure.c_str(), csv.c_str());
+    printf("--- batch %s ---\n%s", procedure.c_str(), outcome.csv.c_str());
     fflush(stdout);
   } else {
     std::string error;
-    if (!WriteTextFile(options.batch.file, csv, &error)) {
+    if (!WriteTextFile(options.batch.file, outcome.csv, &error)) {
       fprintf(stderr, "vantrel: %s\n", error.c_str());
       status = 1;
     }
