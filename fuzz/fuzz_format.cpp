@@ -17,8 +17,8 @@ using fuzzsupport::Check;
 namespace {
 
 // The conversions of a format: the character that ends each % other than
-// %%, with the digit runs of its width and precision. Written without the
-// parsers under test.
+// %%, and the longest width or precision in digits. Written without the
+// parsers under test: flags, then a width, then a precision, then a length.
 struct Conversions {
   std::string letters;
   std::size_t longestDigits = 0;
@@ -32,12 +32,17 @@ Conversions ConversionsOf(const std::string &format) {
       ++i;
       continue;
     }
-    std::size_t j = i + 1, digits = 0;
-    while (j < format.size() && std::strchr("-+ #0123456789.*l", format[j]) != nullptr) {
-      digits = format[j] >= '0' && format[j] <= '9' ? digits + 1 : 0;
+    std::size_t j = i + 1;
+    while (j < format.size() && std::strchr("-+ #0", format[j]) != nullptr) ++j;
+    auto number = [&] {
+      std::size_t digits = 0;
+      if (j < format.size() && format[j] == '*') ++j;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9') ++j, ++digits;
       if (digits > found.longestDigits) found.longestDigits = digits;
-      ++j;
-    }
+    };
+    number();
+    if (j < format.size() && format[j] == '.') ++j, number();
+    while (j < format.size() && format[j] == 'l') ++j;
     found.letters += j < format.size() ? format[j] : '\0';
     i = j;
   }

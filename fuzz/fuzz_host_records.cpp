@@ -92,7 +92,7 @@ void StringArrays(fuzzsupport::Bytes &bytes) {
     packed.append(texts[i].c_str(), texts[i].size() + 1);
     lengths[i] = static_cast<int>(texts[i].size());
   }
-  const bool negativeLength = (bytes.Byte() & 7) == 0;
+  const bool negativeLength = held > 0 && (bytes.Byte() & 7) == 0;
   if (negativeLength) lengths[held - 1] = -1;
   std::unique_ptr<char[]> block(new char[packed.size()]);
   std::memcpy(block.get(), packed.data(), packed.size());
