@@ -22,6 +22,7 @@ namespace {
 struct Conversions {
   std::string letters;
   std::size_t longestDigits = 0;
+  bool star = false;  // a width or precision taken from an argument
 };
 
 Conversions ConversionsOf(const std::string &format) {
@@ -36,7 +37,7 @@ Conversions ConversionsOf(const std::string &format) {
     while (j < format.size() && std::strchr("-+ #0", format[j]) != nullptr) ++j;
     auto number = [&] {
       std::size_t digits = 0;
-      if (j < format.size() && format[j] == '*') ++j;
+      if (j < format.size() && format[j] == '*') ++j, found.star = true;
       while (j < format.size() && format[j] >= '0' && format[j] <= '9') ++j, ++digits;
       if (digits > found.longestDigits) found.longestDigits = digits;
     };
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   Check(status == 0 || status == 1, "matrix_to_string status");
   if (status == 0) {
     Check(OneFloatingConversion(conversions) && conversions.longestDigits <= 3 &&
-              format.find('*') == std::string::npos,
+              !conversions.star,
           "matrix_to_string took a format it must refuse");
     Check(result >= 0 && result <= static_cast<double>(room), "matrix_to_string length");
     Check(std::strlen(out.data()) == static_cast<std::size_t>(result), "matrix_to_string text");
