@@ -12,12 +12,17 @@ namespace fuzzsupport {
 inline int Key() { return 'k'; }
 inline void Discard(const char *) {}
 
-inline void StartEngine() {
+// The limits alone, for targets that start the engine another way.
+inline void StartEngineLimits() {
   mtengrt::interp::ExecutionLimits limits;
   limits.steps = 20000;       // `do while 1; endo;` ends after this many steps
   limits.elements = 1 << 18;  // no matrix or text beyond 2 MB
   limits.sandbox = true;
   mtengrt::interp::SetExecutionLimits(limits);
+}
+
+inline void StartEngine() {
+  StartEngineLimits();
   GAUSS_Initialize();
   GAUSS_HookProgramInputChar(Key);
   GAUSS_HookProgramInputCharBlocking(Key);
