@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/bridge_test.h"
 #include "support/private_temp.h"
 #include "vantrel_ge.h"
 
 namespace {
 
-std::string TakeErrorText() {
-  int size = 0;
-  ge_ErrorSize(&size);
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  ge_ErrorGet(text.data());
-  text.resize(static_cast<size_t>(size));
-  return text;
-}
+using vt::TakeErrorText;
 
 class ClipboardHelpersFromEngineCode : public testing::Test {
  protected:

@@ -221,6 +221,33 @@ TEST_F(ProgramThreads, AThreadCancelledInsideAHookLeavesTheEngineUsable) {
   EXPECT_EQ(GAUSS_GetSymbolType(ws_, "y"), GAUSS_TYPE_NONE);
 }
 
+// Runs `program` on a thread of its own that waits in its first print's
+// hook while `meanwhile` runs on the calling thread: two runs of the
+// workspace that overlap.
+void RunWhilePausedAtAPrint(GAUSS_Workspace *ws, const char *program,
+                            const std::function<void()> &meanwhile) {
+  static std::atomic<bool> inHook;
+  static std::atomic<bool> otherDone;
+  inHook = false;
+  otherDone = false;
+  std::thread paused([&] {
+    GAUSS_HookProgramOutput([](const char *) {
+      inHook = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!otherDone && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    GAUSS_Program *compiled = GAUSS_CompileString(ws, program, 0, 0);
+    GAUSS_Execute(compiled);
+    GAUSS_FreeProgram(compiled);
+  });
+  while (!inHook) std::this_thread::yield();
+  meanwhile();
+  otherDone = true;
+  paused.join();
+}
+
 // A batch: calls of one procedure on threads started together, each seeding
 // its own draws with `rndseed 1000 + k`. Run twice, and once call after call,
 // it gives the same rows: no call draws from another's generator.
@@ -276,27 +303,8 @@ TEST_F(ProgramThreads, EachRunDrawsFromItsOwnGeneratorState) {
   EXPECT_EQ(ab, Values("c", 6, 1));
 
   Output("rndseed 9;");
-  static std::atomic<bool> inHook;
-  static std::atomic<bool> otherDone;
-  inHook = false;
-  otherDone = false;
-  std::thread a([&] {
-    GAUSS_HookProgramOutput([](const char *) {
-      inHook = true;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!otherDone && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-    GAUSS_Program *program =
-        GAUSS_CompileString(ws_, "a1 = rndu(1, 1); print 1; a2 = rndu(1, 1);", 0, 0);
-    GAUSS_Execute(program);
-    GAUSS_FreeProgram(program);
-  });
-  while (!inHook) std::this_thread::yield();
-  Output("rndseed 1; m = rndu(4, 1);");
-  otherDone = true;
-  a.join();
+  RunWhilePausedAtAPrint(ws_, "a1 = rndu(1, 1); print 1; a2 = rndu(1, 1);",
+                         [&] { Output("rndseed 1; m = rndu(4, 1);"); });
   Output("after = rndu(2, 1);");
   Output("rndseed 9; expected = rndu(2, 1);");
   const std::vector<double> expected = Values("expected", 2, 1);
@@ -311,26 +319,8 @@ TEST_F(ProgramThreads, EachRunDrawsFromItsOwnGeneratorState) {
 // waits in its print's hook while the main thread runs.
 TEST_F(ProgramThreads, RunsThatOverlapWithoutSeedingDrawDifferentNumbers) {
   Output("rndseed 3;");
-  static std::atomic<bool> inHook;
-  static std::atomic<bool> otherDone;
-  inHook = false;
-  otherDone = false;
-  std::thread a([&] {
-    GAUSS_HookProgramOutput([](const char *) {
-      inHook = true;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!otherDone && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-    GAUSS_Program *program = GAUSS_CompileString(ws_, "first = rndu(4, 1); print 1;", 0, 0);
-    GAUSS_Execute(program);
-    GAUSS_FreeProgram(program);
-  });
-  while (!inHook) std::this_thread::yield();
-  Output("second = rndu(4, 1);");
-  otherDone = true;
-  a.join();
+  RunWhilePausedAtAPrint(ws_, "first = rndu(4, 1); print 1;",
+                         [&] { Output("second = rndu(4, 1);"); });
   EXPECT_NE(Values("first", 4, 1), Values("second", 4, 1));
   Output("rndseed 3; expected = rndu(4, 1);");
   EXPECT_EQ(Values("first", 4, 1), Values("expected", 4, 1)) << "the first run took the state";
