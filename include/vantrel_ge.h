@@ -215,8 +215,10 @@ GE_API(int) ge_ThreadDetach(int slot);
 GE_API(int) ge_ThreadInfo(int slot, int *exists, int *detached, int *finished);
 /* The thread-safe flag handed to the engine by later runs (0 or 1). */
 GE_API(int) ge_ThreadSafe(int flag);
-/* Cancellation of later execution threads: non-zero deferred (at the input
- * hooks), 0 asynchronous. */
+/* Records the host's choice of cancellation for later execution threads
+ * (non-zero deferred, 0 asynchronous). Threads are always cancelled the
+ * deferred way: at the input hooks' key polls and, on Linux, at the engine's
+ * loop steps; stopping C++ code at an arbitrary instruction is not safe. */
 GE_API(int) ge_ThreadType(int flag);
 
 /* ---- Keyboard feed ---- */
