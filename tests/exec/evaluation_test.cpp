@@ -16,6 +16,14 @@ using vt::TakeErrorText;
 class EvaluationTest : public vt::ExecTest {};
 
 TEST_F(EvaluationTest, TextsGoToTheEngineFunctionTheirKindNeeds) {
+  // A text that begins with "/" is a source-file path on POSIX builds unless
+  // a ';' or a line feed makes it program text; Windows builds read it as
+  // text.
+#ifdef _WIN32
+  const char *const slashPath = "CompileString";
+#else
+  const char *const slashPath = "CompileFile";
+#endif
   const struct {
     const char *text;
     const char *function;
@@ -29,31 +37,9 @@ TEST_F(EvaluationTest, TextsGoToTheEngineFunctionTheirKindNeeds) {
       {"models\\a.gss", "CompileString"},
       {"x = 1; print x;", "CompileString"},
       {"run", "CompileString"},
-  };
-  for (const auto &c : cases) {
-    std::string text = c.text;
-    ASSERT_EQ(ge_EvalProgram(text.data(), 0, 1), 0) << c.text;
-    ASSERT_FALSE(engine.compiled().empty());
-    EXPECT_EQ(engine.compiled().back().function, c.function) << c.text;
-    EXPECT_EQ(engine.compiled().back().text, c.text);
-  }
-}
-
-// A text that begins with "/" is a source-file path on POSIX builds unless a
-// ';' or a line feed makes it program text; Windows builds read it as text.
-TEST_F(EvaluationTest, SlashPathsAreSourceFilesOnPosixOnly) {
-#ifdef _WIN32
-  const char *const file = "CompileString";
-#else
-  const char *const file = "CompileFile";
-#endif
-  const struct {
-    const char *text;
-    const char *function;
-  } cases[] = {
-      {"/home/me/reg.gss", file},
-      {"/home/me/my models/reg.gss", file},
-      {"/", file},
+      {"/home/me/reg.gss", slashPath},
+      {"/home/me/my models/reg.gss", slashPath},
+      {"/", slashPath},
       {"/home/me/reg.gcg", "LoadCompiledFile"},
       {"/home/me/reg.gss;print 1", "CompileString"},
       {"/home/me/reg.gss\nprint 1", "CompileString"},
