@@ -22,17 +22,8 @@ int Peer(const std::string &request) {
   return ge::platform::Native().RunAndWait(peer.c_str(), {peer, "clipboard", request});
 }
 
-class AcrossProcesses : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(temp_.created());
-    ge_ErrorMode(0);
-    ASSERT_EQ(ge_CreateWorkspace(1, "Workspace#1"), 0);
-  }
-  void TearDown() override { ge_ClearWorkspace(1); }  // closes the engine output file
-
-  vt::PrivateTemp temp_;  // where pastes set up the engine output
-};
+// Pastes set up the engine output in a private folder.
+class AcrossProcesses : public vt::PrivateTempWorkspaceTest {};
 
 TEST_F(AcrossProcesses, AMatrixCopiedInOneIsPastedInTheOther) {
   const double values[] = {1, -0.5, 12345678.25, 4, 5, 1e-9};

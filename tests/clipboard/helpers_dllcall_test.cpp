@@ -14,14 +14,8 @@ namespace {
 
 using vt::TakeErrorText;
 
-class ClipboardHelpersFromEngineCode : public testing::Test {
+class ClipboardHelpersFromEngineCode : public vt::PrivateTempWorkspaceTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(temp_.created());
-    ge_ErrorMode(0);
-    ASSERT_EQ(ge_CreateWorkspace(1, "Workspace#1"), 0);
-  }
-  void TearDown() override { ge_ClearWorkspace(1); }  // closes the engine output file
 
   static int Run(std::string code) {
     code = "dlibrary vantrel_ge; " + code;
@@ -43,8 +37,6 @@ class ClipboardHelpersFromEngineCode : public testing::Test {
   }
   // An engine string literal of n blanks: the room a helper writes into.
   static std::string Blanks(size_t n) { return "\"" + std::string(n, ' ') + "\""; }
-
-  vt::PrivateTemp temp_;  // where pastes set up the engine output
 };
 
 TEST_F(ClipboardHelpersFromEngineCode, MatrixToStringWritesIntoTheStringItIsGiven) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/environment.h"
+#include "vantrel_ge.h"
 
 #if defined(_WIN32)
 #include <direct.h>
@@ -55,6 +56,20 @@ class PrivateTemp {
  private:
   std::string folder_;
   bool created_ = false;
+};
+
+// Workspace 1, in error mode 0, with the engine's output file in a private
+// folder: for tests whose pastes set up the engine output.
+class PrivateTempWorkspaceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.created());
+    ge_ErrorMode(0);
+    ASSERT_EQ(ge_CreateWorkspace(1, "Workspace#1"), 0);
+  }
+  void TearDown() override { ge_ClearWorkspace(1); }  // closes the engine output file
+
+  PrivateTemp temp_;
 };
 
 }  // namespace vt
