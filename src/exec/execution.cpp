@@ -52,19 +52,15 @@ int RunSynchronously(const char *text, int inputList, int resultList, int thread
   g_exec.slotRunning[0] = 0;
   g_exec.threadCount = -1;
   g_exec.execMode = ge::exec::kIdle;
-  if (cancelled) return ge_ReportError(0, "ge_Exec", "The run was cancelled by ge_ThreadClose");
-  if (joined != 0) {
-    // Another host thread closed the run: joined after its end (its output
-    // is still here), or cancelled and detached while it worked.
-    while (joined == ESRCH && ge::exec::LifeOf(*run) == ge::exec::ThreadLife::kJoining) {
-      sched_yield();
-    }
-    if (joined != ESRCH || ge::exec::LifeOf(*run) != ge::exec::ThreadLife::kJoined) {
-      return joined == ESRCH
-                 ? ge_ReportError(0, "ge_Exec", "The run was cancelled by ge_ThreadClose")
-                 : ge_ReportError(joined, "ge_Exec: pthread_join error", "");
-    }
+  if (joined == ESRCH) {
+    // Another host thread took the run: it joined it after its end (its
+    // output is still here), or cancelled and detached it while it worked.
+    while (ge::exec::LifeOf(*run) == ge::exec::ThreadLife::kJoining) sched_yield();
+    cancelled = ge::exec::LifeOf(*run) != ge::exec::ThreadLife::kJoined;
+  } else if (joined != 0) {
+    return ge_ReportError(joined, "ge_Exec: pthread_join error", "");
   }
+  if (cancelled) return ge_ReportError(0, "ge_Exec", "The run was cancelled by ge_ThreadClose");
   if (run->outputLength > 0 && ge::exec::CollectOutput(*run, "ge_Exec") != 0) return 1;
   return g_core.lastStatus;
 }
