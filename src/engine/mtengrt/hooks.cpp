@@ -1,5 +1,7 @@
 #include "hooks.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -40,6 +42,11 @@ void BeforeHook() noexcept {
 #if defined(MTENGRT_ASAN)
   __asan_handle_no_return();
 #endif
+}
+
+void LoopPoint() {
+  BeforeHook();
+  pthread_testcancel();
 }
 
 int CallInputHook(GAUSS_InputHook hook) {

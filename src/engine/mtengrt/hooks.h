@@ -37,6 +37,11 @@ int CallInputHook(GAUSS_InputHook hook);
 // the thread's stack first (as a throw does); otherwise it does nothing.
 void BeforeHook() noexcept;
 
+// The interpreter's loop point, reached every 1024 steps of a run: the place
+// where a thread that runs a loop calling no hook can still be cancelled.
+// No engine lock may be held.
+void LoopPoint();
+
 }  // namespace mtengrt
 
 #endif  // VANTREL_ENGINE_MTENGRT_HOOKS_H

@@ -1,7 +1,5 @@
 #include "eval.h"
 
-#include <pthread.h>
-
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -159,10 +157,7 @@ class Exec {
   // that never calls a hook can still be cancelled; no lock is held here.
   void Step() {
     if (--stepsLeft_ == 0) Throw(kStepBudgetExhausted, "Execution step budget exhausted");
-    if ((stepsLeft_ & 1023u) == 0) {
-      BeforeHook();
-      pthread_testcancel();
-    }
+    if ((stepsLeft_ & 1023u) == 0) LoopPoint();
   }
 
   static void RequireUnsandboxed(const char *what) {
