@@ -172,6 +172,8 @@ TEST_F(Language, ErrorsNameTheProblemAndThePlace) {
       {"x = \"a\" + 1;", kTypeMismatch, "needs a matrix", true},
       {"x = zeros(\"a\", 1);", kTypeMismatch, "zeros", true},
       {"x = zeros(-1, 1);", kBadArgument, "zeros", true},
+      {"x = sortc({1 2}, 3);", kBadArgument, "sortc column needs a whole number from 1 to 2", true},
+      {"format 2000, 1;", kBadArgument, "format width needs a whole number from 0 to 1024", true},
       {"x = reshape(zeros(0,0), 2, 2);", kBadArgument, "reshape", true},
       {"x = ftos(1, \"%s\", 0, 0);", kBadArgument, "ftos", true},
       {"x = ftos(1, \"%f %f\", 0, 0);", kBadArgument, "ftos", true},

@@ -1,6 +1,7 @@
 #include "ops.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "../checked_size.h"
@@ -266,8 +267,11 @@ double Scalar(const Val &v, const char *what) {
 int Integer(const Val &v, const char *what, int low, int high) {
   const double d = Scalar(v, what);
   if (!(d >= low && d <= high) || d != std::floor(d)) {
-    ThrowWhat(kBadArgument,
-              std::string(what) + " needs a whole number from " + std::to_string(low));
+    // The upper bound is named when it is the argument's own (a column
+    // count, a format limit), not merely the largest int.
+    std::string range = " needs a whole number from " + std::to_string(low);
+    if (high < INT32_MAX) range += " to " + std::to_string(high);
+    ThrowWhat(kBadArgument, std::string(what) + range);
   }
   return static_cast<int>(d);
 }
