@@ -17,6 +17,21 @@ bool StartsWith(const std::string &s, const std::string &prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The length of the fence that opens or closes a block on this line: three
+// or more backticks at its start, 0 when there are none.
+std::size_t FenceLength(const std::string &line) {
+  std::size_t n = 0;
+  while (n < line.size() && line[n] == '`') ++n;
+  return n >= 3 ? n : 0;
+}
+
+// A line that closes a block opened by `length` backticks: at least as many
+// backticks and nothing else.
+bool ClosesFence(const std::string &line, std::size_t length) {
+  const std::size_t n = FenceLength(line);
+  return n >= length && line.find_first_not_of("` ", n) == std::string::npos;
+}
+
 std::string Problem(int line, const std::string &what) {
   return "docs/language.md:" + std::to_string(line) + ": " + what;
 }
@@ -55,12 +70,12 @@ Document ParseDocument(const std::string &text) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string &line = lines[i];
     const int number = static_cast<int>(i) + 1;
-    if (StartsWith(line, "```")) {
+    if (const std::size_t fence = FenceLength(line)) {
       Block block;
       block.line = number;
-      block.info = line.substr(3);
+      block.info = line.substr(fence);
       std::size_t close = i + 1;
-      while (close < lines.size() && !StartsWith(lines[close], "```")) {
+      while (close < lines.size() && !ClosesFence(lines[close], fence)) {
         block.lines.push_back(lines[close]);
         ++close;
       }

@@ -5,6 +5,7 @@
 //     (blank lines between are allowed) by a fenced block `output` with
 //     exactly what it prints, or `error` with the engine's error number and
 //     text, e.g. "710 Undefined symbol: y (line 1)";
+//   - a fence of more backticks (````) shows markup without running it;
 //   - every built-in function has a heading "### `name(...)`" (or
 //     "### `name`") under the level-2 heading "## Functions".
 #ifndef VANTREL_TESTS_DOCS_LANGUAGE_DOC_H

@@ -195,6 +195,16 @@ TEST(LanguageDocReader, ReadsExamplesAndFunctionSections) {
   EXPECT_EQ(doc.functions[1].name, "key");
 }
 
+TEST(LanguageDocReader, AnExampleShownInsideALongerFenceIsNotRun) {
+  const Document doc = ParseDocument(
+      "````text\n```program\nprint 1;\n```\n````\n"
+      "````\n```\n````\n"
+      "```program\nprint 2;\n```\n```output\n2\n```\n");
+  EXPECT_TRUE(doc.problems.empty());
+  ASSERT_EQ(doc.examples.size(), 1u);
+  EXPECT_EQ(doc.examples[0].program, "print 2;\n");
+}
+
 TEST(LanguageDocReader, TakesTheEngineErrorOutOfABridgeReport) {
   EXPECT_EQ(EngineErrorOf("Error 710 called by ge_Exec: EvalStr: Execute:  \n"
                           "Error text:  Undefined symbol: y (line 1) \n"
