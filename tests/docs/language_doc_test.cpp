@@ -20,12 +20,19 @@
 
 #if defined(_WIN32)
 #include <process.h>
-#define getpid _getpid
 #else
 #include <unistd.h>
 #endif
 
 namespace {
+
+int ProcessId() {
+#if defined(_WIN32)
+  return _getpid();
+#else
+  return static_cast<int>(getpid());
+#endif
+}
 
 using vt::docs::Document;
 using vt::docs::ParseDocument;
@@ -104,8 +111,8 @@ class LanguageReference : public testing::Test {
   // Taken once: the system's temporary folder is read from TMPDIR, which
   // SetUp changes.
   static std::filesystem::path PrivateFolder() {
-    static const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("vantrel_langref_" + std::to_string(getpid()));
+    static const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
+                                                ("vantrel_langref_" + std::to_string(ProcessId()));
     return folder;
   }
   const std::filesystem::path temp_ = PrivateFolder();
@@ -128,7 +135,7 @@ TEST_F(LanguageReference, EveryExamplePrintsWhatTheDocumentShows) {
   }
 }
 
-TEST_F(LanguageReference, EveryBuiltInFunctionHasASectionWithAnExample) {
+TEST(LanguageReferenceFunctions, EveryBuiltInFunctionHasASectionWithAnExample) {
   const Document doc = ParseDocument(ReadDocument());
   std::set<std::string> builtins;
   for (int i = 0; i < mtengrt::interp::kBuiltinCount; ++i) {
