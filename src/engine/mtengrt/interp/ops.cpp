@@ -1,6 +1,7 @@
 #include "ops.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "../checked_size.h"
@@ -24,6 +25,13 @@ const char *OpName(BinaryOp op) {
       "+",  "-",   "*",   "/",  ".*", "./",  "%",   "^",  "==", "/=", "<", ">", "<=",
       ">=", ".==", "./=", ".<", ".>", ".<=", ".>=", "$+", "$|", "$~", "|", "~"};
   return names[op];
+}
+
+// The common size of two dimensions that expand against each other: equal,
+// or one of them 1; -1 when they do not.
+int ExpandedDimension(int a, int b) {
+  if (a == b || b == 1) return a;
+  return a == 1 ? b : -1;
 }
 
 template <typename F>
@@ -54,7 +62,19 @@ Val Elementwise(const Val &a, const Val &b, BinaryOp op, F f) {
     for (std::size_t i = 0; i < n; ++i) o[i] = f(x.data[i], s);
     return out.Finish();
   }
-  Nonconformable(x, OpName(op), y);
+  // A 1 x c row applies to every row of the other side, an r x 1 column to
+  // every column, and a row with a column gives the table of every pair.
+  const int rows = ExpandedDimension(x.rows, y.rows);
+  const int cols = ExpandedDimension(x.cols, y.cols);
+  if (rows < 0 || cols < 0) Nonconformable(x, OpName(op), y);
+  NewMatrix out(rows, cols);
+  double *o = out.data();
+  for (int r = 0; r < rows; ++r) {
+    const double *xr = x.data + static_cast<std::size_t>(x.rows == 1 ? 0 : r) * x.cols;
+    const double *yr = y.data + static_cast<std::size_t>(y.rows == 1 ? 0 : r) * y.cols;
+    for (int c = 0; c < cols; ++c) *o++ = f(xr[x.cols == 1 ? 0 : c], yr[y.cols == 1 ? 0 : c]);
+  }
+  return out.Finish();
 }
 
 // Relations: element-wise gives a 0/1 matrix, the plain form 1 when the
@@ -247,8 +267,11 @@ double Scalar(const Val &v, const char *what) {
 int Integer(const Val &v, const char *what, int low, int high) {
   const double d = Scalar(v, what);
   if (!(d >= low && d <= high) || d != std::floor(d)) {
-    ThrowWhat(kBadArgument,
-              std::string(what) + " needs a whole number from " + std::to_string(low));
+    // The upper bound is named when it is the argument's own (a column
+    // count, a format limit), not merely the largest int.
+    std::string range = " needs a whole number from " + std::to_string(low);
+    if (high < INT32_MAX) range += " to " + std::to_string(high);
+    ThrowWhat(kBadArgument, std::string(what) + range);
   }
   return static_cast<int>(d);
 }
