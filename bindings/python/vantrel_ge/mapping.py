@@ -179,11 +179,16 @@ def _failure_text(workspace, procedure, arguments):
 
 
 def run_chunk(procedure, calls, setup=None, library_path=None, on_progress=None):
+    """Runs the calls (each a tuple of arguments) in this process's
+    workspace for `setup` (see run_in_workspace)."""
+    return run_in_workspace(_workspace_for(library_path, setup), procedure, calls, on_progress)
+
+
+def run_in_workspace(workspace, procedure, calls, on_progress=None):
     """Runs the calls (each a tuple of arguments) as threaded batches of at
-    most MAX_BATCH_CALLS in this process's workspace for `setup`, one
-    batch at a time. `on_progress(finished, total)` is called while the
-    calls run. Gives a ChunkResult."""
-    workspace = _workspace_for(library_path, setup)
+    most MAX_BATCH_CALLS in a workspace, one batch at a time.
+    `on_progress(finished, total)` is called while the calls run. Gives a
+    ChunkResult."""
     library = workspace.engine.library
     rows, outputs, failures = [], [], []
     with library.lock:  # one batch of the process at a time
@@ -208,6 +213,15 @@ def run_chunk(procedure, calls, setup=None, library_path=None, on_progress=None)
                 elif row is None:
                     failures.append((start + offset, "its first result is not a matrix"))
     return ChunkResult(rows, outputs, failures)
+
+
+def map_in_workspace(workspace, procedure, arguments, on_progress=None):
+    """batch_map in a workspace the caller holds (its globals and
+    procedures are those the calls see)."""
+    calls = [_as_arguments(item) for item in arguments]
+    chunk = run_in_workspace(workspace, procedure, calls, on_progress)
+    matrix, outputs, failures = _gather(calls, [(0, chunk)])
+    return BatchMapResult(matrix, outputs, failures, 1 if calls else 0)
 
 
 def _run_chunk_task(procedure, calls, setup, library_path, first_call):
