@@ -95,6 +95,8 @@ def saved(tmp_path_factory):
     finally:
         calc.close()
     assert os.path.getsize(path) != before, "the macro did not save the workbook"
+    if os.environ.get("VANTREL_CALC_KEEP"):  # bindings/calc/picture.sh takes it from there
+        shutil.copy(path, os.environ["VANTREL_CALC_KEEP"])
     return outcome.split("\n"), calc_sheet.read_sheets(path), data
 
 
