@@ -87,6 +87,13 @@ def test_a_failed_call_is_named_and_the_others_come_back(client):
     assert numpy.array_equal(numpy.delete(column, 36), [2.0 * k for k in range(1, 101) if k != 37])
 
 
+def test_setup_that_fails_on_the_workers_raises_its_error_text_here(client):
+    with pytest.raises(vantrel_ge.VantrelError) as raised:
+        vantrel_ge.batch_map("simulate", range(3), setup=SETUP + " x = undefined_global + 1;",
+                             client=client)
+    assert "undefined_global" in raised.value.text and raised.value.operation == "ge_Exec"
+
+
 def test_a_worker_killed_in_the_middle_of_a_batch_loses_nothing(client):
     calls = list(range(1, 401))
     expected = vantrel_ge.batch_map("slow", calls, setup=SETUP).matrix
