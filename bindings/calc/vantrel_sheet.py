@@ -227,11 +227,11 @@ def batch_rows(doc, procedure, reference, target_reference=None, status_referenc
         sheet, column, row = _origin(cells)
         width = len(rows[0]) if rows else 0
         target_reference = _cell_name(sheet, column + width, row)
+    calls = [([row],) for row in rows]  # each row a 1 x n matrix
     bar = StatusBar(doc, BATCH_CAPTION, len(rows))
     try:
-        workspace()  # the calls run in the workspace the other macros use
-        result = vantrel_ge.mapping.map_in_workspace(
-            _state["workspace"], procedure, [([row],) for row in rows], on_progress=bar.show)
+        result = vantrel_ge.mapping.map_in_workspace(workspace(), procedure, calls,
+                                                     on_progress=bar.show)
     finally:
         bar.end()
     matrix = result.matrix.tolist() if hasattr(result.matrix, "tolist") else result.matrix

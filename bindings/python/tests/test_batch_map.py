@@ -83,3 +83,18 @@ def test_arguments_are_argument_lists_or_single_values(engine):
 ])
 def test_default_chunk_size(calls, workers, size):
     assert mapping.default_chunk_size(calls, workers) == size
+
+
+def test_progress_counts_finished_calls_across_successive_batches(engine):
+    ws = engine.workspace()
+    ws.run(SETUP)
+    seen = []
+    count = mapping.MAX_BATCH_CALLS + 7
+    result = mapping.map_in_workspace(ws, "picky", [(10,)] * count,
+                                      on_progress=lambda done, total: seen.append((done, total)))
+    ws.close()
+    assert result.failures == [] and len(result.matrix) == count
+    assert {total for _, total in seen} == {count}
+    done = [d for d, _ in seen]
+    assert done == sorted(done) and done[-1] == count
+    assert mapping.MAX_BATCH_CALLS in done, "the first batch is counted whole before the second"
