@@ -53,6 +53,27 @@ def read_sheets(path):
     return sheets
 
 
+def read_sheets_of(doc):
+    """The same as read_sheets for an open document: the used area of each
+    sheet, with empty cells absent."""
+    sheets = {}
+    for sheet in doc.Sheets:
+        cursor = sheet.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        end = cursor.getRangeAddress()
+        values = {}
+        for row in range(end.EndRow + 1):
+            for column in range(end.EndColumn + 1):
+                cell = sheet.getCellByPosition(column, row)
+                kind = cell.Type.value
+                if kind == "VALUE":
+                    values[(row, column)] = cell.Value
+                elif kind in ("TEXT", "FORMULA"):
+                    values[(row, column)] = cell.String
+        sheets[sheet.Name] = values
+    return sheets
+
+
 class HeadlessCalc:
     """soffice --headless on a private profile, reached over a UNO pipe."""
 

@@ -79,21 +79,25 @@ def make_workbook(calc, path, data):
 
 
 @pytest.fixture(scope="module")
-def saved(tmp_path_factory):
+def calc(tmp_path_factory):
     library = os.environ.get("VANTREL_GE_LIBRARY")
     if not library:
         pytest.fail("set VANTREL_GE_LIBRARY to the built library (ctest does)")
-    folder = tmp_path_factory.mktemp("calc")
-    calc = calc_sheet.HeadlessCalc(str(folder), REPOSITORY, library)
-    try:
-        path = os.path.join(str(folder), "longley.ods")
-        _, _, data = certified()
-        make_workbook(calc, path, data)
-        before = os.path.getsize(path)
-        outcome, _, _ = calc.macro("VantrelCalc", "run_steps").invoke(
-            (calc_sheet.file_url(path), STEPS), (), ())
-    finally:
-        calc.close()
+    folder = str(tmp_path_factory.mktemp("calc"))
+    office = calc_sheet.HeadlessCalc(folder, REPOSITORY, library)
+    yield office, folder
+    office.close()
+
+
+@pytest.fixture(scope="module")
+def saved(calc):
+    office, folder = calc
+    path = os.path.join(folder, "longley.ods")
+    _, _, data = certified()
+    make_workbook(office, path, data)
+    before = os.path.getsize(path)
+    outcome, _, _ = office.macro("VantrelCalc", "run_steps").invoke(
+        (calc_sheet.file_url(path), STEPS), (), ())
     assert os.path.getsize(path) != before, "the macro did not save the workbook"
     if os.environ.get("VANTREL_CALC_KEEP"):  # bindings/calc/picture.sh takes it from there
         shutil.copy(path, os.environ["VANTREL_CALC_KEEP"])
@@ -153,3 +157,45 @@ def test_printed_output_is_shown_on_the_output_sheet(saved):
     # printed with 8 decimals
     assert all(abs(float(line) - want) <= 0.5e-8 + 1e-9 * abs(want)
                for line, want in zip(lines[1:], b_certified)), lines
+
+
+def test_the_menu_macros_work_on_the_selection_of_the_open_document(calc):
+    """PutNamedRanges and RunCodeCell as a user runs them: on the document
+    the macro was started from, with a cell selected."""
+    office, folder = calc
+    path = os.path.join(folder, "menu.ods")
+    doc = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                              calc_sheet.properties(Hidden=True))
+    sheet = doc.Sheets.getByIndex(0)
+    sheet.Name = "Menu"
+    sheet.getCellRangeByName("A1:B2").setDataArray(((1.0, 2.0), (3.0, "")))
+    sheet.getCellByPosition(1, 1).setString("")
+    sheet.getCellByPosition(0, 3).setString("print sumc(vec(missrv(menu_a, 10)))';")
+    sheet.getCellByPosition(0, 5).setString("word")
+    import uno
+    origin = uno.createUnoStruct("com.sun.star.table.CellAddress")
+    doc.NamedRanges.addNewByName("menu_a", "$Menu.$A$1:$B$2", origin, 0)
+    # The menu macros work on the desktop's current document, as when a user
+    # starts them from its window: the hidden one is made current.
+    frame = doc.CurrentController.Frame
+    office.desktop.setActiveFrame(frame)
+    frame.activate()
+    provider = doc.getScriptProvider()
+
+    def menu(name):
+        provider.getScript("vnd.sun.star.script:VantrelCalc.py$%s?language=Python&location=user"
+                           % name).invoke((), (), ())
+
+    menu("PutNamedRanges")
+    doc.CurrentController.select(sheet.getCellRangeByName("A4"))
+    menu("RunCodeCell")
+    cells = calc_sheet.read_sheets_of(doc)
+    doc.NamedRanges.addNewByName("menu_text", "$Menu.$A$6", origin, 0)
+    menu("PutNamedRanges")
+    refused = calc_sheet.read_sheets_of(doc)
+    doc.storeAsURL(calc_sheet.file_url(path), calc_sheet.properties(FilterName="calc8"))
+    doc.close(True)
+    assert cells["Menu"][(3, 1)] == "ok"
+    assert cells["Output"][(0, 0)].split() == ["16.00000000"]
+    assert refused["Output"][(0, 0)] == (
+        "PutNamedRanges failed: $Menu.$A$6 holds text, not a number: 'word'")
