@@ -9,9 +9,11 @@ bridge library with ctypes.
 
 vantrel_ge.load() gives the library itself (vantrel_ge.Library: every export
 of include/vantrel_ge.h bound with its types, at .raw); vantrel_ge.settings
-holds the text encoding and whether NumPy is used.
+holds the text encoding and whether NumPy is used; vantrel_ge.batch_map runs
+many calls of a procedure as threaded batches, here or on a Dask cluster.
 """
 
+from .mapping import BatchMapResult, CallFailure, batch_map
 from .config import settings
 from .engine import Batch, Engine, Workspace
 from .library import Library, VantrelError, load
@@ -20,6 +22,8 @@ from .values import MISSING
 
 __all__ = [
     "Batch",
+    "BatchMapResult",
+    "CallFailure",
     "Engine",
     "Library",
     "MISSING",
@@ -28,6 +32,7 @@ __all__ = [
     "StringStruct",
     "VantrelError",
     "Workspace",
+    "batch_map",
     "load",
     "settings",
 ]
