@@ -171,6 +171,20 @@ def test_a_failed_batch_raises_and_leaves_batch_mode(ws):
     assert ws.engine.library.lists_in_use == set()
 
 
+def test_a_given_up_batch_waits_for_its_closed_threads(ws):
+    # A closed thread that had not yet started its call would otherwise read
+    # a list already given back and report into the status of the next run.
+    ws.run('proc sim(k); retp(k); endp;')
+    for attempt in range(50):
+        with pytest.raises(RuntimeError):
+            with ws.batch() as batch:
+                for k in range(4):
+                    batch.call("sim", k)
+                raise RuntimeError("the host gives up")
+        assert ws.run("print 1;") == "      1.00000000\n", "attempt %d" % attempt
+    assert ws.engine.library.lists_in_use == set()
+
+
 def test_failures_raise_with_the_librarys_text(ws):
     with pytest.raises(vantrel_ge.VantrelError) as failure:
         ws.run("y = nosuch(1);")

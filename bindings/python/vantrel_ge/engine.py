@@ -16,6 +16,7 @@ with the size the refusal reported.
 """
 
 import ctypes
+import time
 
 from . import values
 from .config import decode, encode
@@ -302,12 +303,34 @@ def _take_results(lib, n):
         index += 1
 
 
-def _leave_batch_mode(lib):
-    """Closes a batch that failed or was given up. ge_ThreadCloseall leaves
-    the thread count behind, which refuses the next batch until a
-    synchronous run resets it: an empty statement is that run."""
+# How long leaving a closed batch waits for its threads to end.
+CLOSED_THREADS_WAIT_SECONDS = 10.0
+
+
+def _leave_batch_mode(lib, slot_count):
+    """Closes a batch that failed or was given up and returns the slots
+    (1..slot_count) whose threads had not ended after a wait.
+
+    A closed thread ends at its next loop step or hook; until then it still
+    reads its argument lists and may report into the process-wide status, so
+    this waits for it before the host goes on. ge_ThreadCloseall leaves the
+    thread count behind, which refuses the next batch until a synchronous run
+    resets it: an empty statement is that run."""
     lib.raw.ge_ThreadCloseall()
+    running = set(range(1, slot_count + 1))
+    deadline = time.monotonic() + CLOSED_THREADS_WAIT_SECONDS
+    exists, detached, finished = _int(), _int(), _int()
+    while running:
+        for slot in sorted(running):
+            lib.raw.ge_ThreadInfo(slot, ctypes.byref(exists), ctypes.byref(detached),
+                                  ctypes.byref(finished))
+            if finished.value == 1:
+                running.discard(slot)
+        if not running or time.monotonic() > deadline:
+            break
+        time.sleep(0.001)
     lib.raw.ge_Exec(b";", 0, 0, 1)
+    return running
 
 
 class Batch:
@@ -329,6 +352,9 @@ class Batch:
         self.result_name, self.argument = result_name, argument
         self.output, self.result, self.results = "", None, []
         self._lists = []
+        # The slot of each list's thread: calls and code share the numbering.
+        self._list_slots = []
+        self._launched = 0
 
     def __enter__(self):
         lib = self.workspace._lib
@@ -346,25 +372,30 @@ class Batch:
         lib, engine = self.workspace._lib, self.workspace.engine
         n = engine._take_list()
         self._lists.append(n)
+        self._list_slots.append(self._launched + 1)
         for arg in args:
             _put_argument(lib, n, arg)
+        self._launched += 1
         lib.call("ge_Exec", encode(procedure), n, n, 2)
 
     def run(self, code):
         """Starts a thread that runs engine code."""
+        self._launched += 1
         self.workspace._lib.call("ge_Exec", encode(code), 0, 0, 1)
 
     def __exit__(self, exc_type, exc, traceback):
         lib, engine = self.workspace._lib, self.workspace.engine
+        # Lists of threads still running after a close are never used again.
+        still_running = set()
         try:
             if exc_type is not None:
-                _leave_batch_mode(lib)
+                still_running = _leave_batch_mode(lib, self._launched)
                 return False
             status = lib.raw.ge_ThreadSet(2, b"", 0)
             self.output = engine.take_output()
             if status != 0:
                 error = VantrelError(lib.take_error_text(), "ge_ThreadSet", self.output)
-                _leave_batch_mode(lib)
+                still_running = _leave_batch_mode(lib, self._launched)
                 raise error
             self.results = []
             for n in self._lists:
@@ -374,6 +405,7 @@ class Batch:
                 self.result = self.workspace.get(self.result_name)
             return False
         finally:
-            for n in self._lists:
-                engine._give_back_list(n)
+            for slot, n in zip(self._list_slots, self._lists):
+                if slot not in still_running:
+                    engine._give_back_list(n)
             lib.lock.release()
