@@ -11,6 +11,10 @@
 namespace mtengrt {
 namespace interp {
 
+// Procedure calls one run may nest; the stack budget (stack_limit.h)
+// usually ends runaway recursion first.
+constexpr int kMaxCallDepth = 1000;
+
 struct ExecutionLimits {
   // Statements and loop rounds one GAUSS_Execute or GAUSS_CallProc may run.
   std::uint64_t steps = UINT64_MAX;
