@@ -19,38 +19,57 @@
 namespace mtengrt {
 namespace interp {
 
+// The instruction set. R[r] is a register, O(o) an operand (register or
+// constant), x the instruction's small field.
+//   kStep             counts its step only
+//   kMove a b         R[a] = O(b)
+//   kCheck a          fails when local slot a holds nothing yet
+//   kLoadGlobal a b   R[a] = global b
+//   kStoreGlobal a b  global a = O(b)
+//   kNeg a b          R[a] = -O(b)
+//   kUnary a b        R[a] = Unary(x, O(b))
+//   kAdd kSub kMul kDiv a b c
+//                     R[a] = O(b) op O(c), unboxed for two numbers, else
+//                     Binary(x, ...) (kMul and kDiv also stand for .* and ./)
+//   kBinary a b c     R[a] = Binary(x, O(b), O(c))
+//   kCompare a b c    R[a] = O(b) <x> O(c), a relation
+//   kTruth a b        R[a] = 1 or 0, the truth of O(b)
+//   kJump a           to a
+//   kJumpIfNot a b    to a unless O(b) is true
+//   kJumpIf a b       to a when O(b) is true
+//   kJumpIfNotEq .. kJumpIfNotGe a b c
+//                     to a unless O(b) <relation> O(c); x: the BinaryOp used
+//                     when the operands are not two numbers
+//   kIndex a b c      R[a] = O(b)[index list c]
+//   kAssignIndex a b c  [index list c] of local slot a (x 0) or global a
+//                     (x 1) = O(b)
+//   kBuiltin a b c    R[a] = built-in b of the operands of list c
+//   kCall a c         R[a] = the one result of the call of list c
+//   kCallStatement c  the call of list c as a statement: prints its first
+//                     result; x: no line feed
+//   kCallMulti b c    the call of list c, its results to the targets of list b
+//   kReturn a         returns the operands of list a
+//   kToScalar a       R[a] = Scalar(R[a]), a loop bound
+//   kForPrepare a b c registers a..a+3: round, start, stop, step; b: the loop
+//                     variable (a target); the first round, or to c
+//   kForLoop a b c    the next round of the loop at registers a: to c (the
+//                     body) or on
+//   kPrintValue a     prints O(a); x: no line feed
+//   kSystem b c       a rare statement, node b of the unit: x 0 checks it,
+//                     x 1 runs it on the operands of list c (vm_system.cpp)
+//   kEnd              end; and stop;
+#define MTENGRT_OPCODES(X)                                                                  \
+  X(kStep) X(kMove) X(kCheck) X(kLoadGlobal) X(kStoreGlobal) X(kNeg) X(kUnary) X(kAdd)     \
+  X(kSub) X(kMul) X(kDiv) X(kBinary) X(kCompare) X(kTruth) X(kJump) X(kJumpIfNot)          \
+  X(kJumpIf) X(kJumpIfNotEq) X(kJumpIfNotNe) X(kJumpIfNotLt) X(kJumpIfNotGt)               \
+  X(kJumpIfNotLe) X(kJumpIfNotGe) X(kIndex) X(kAssignIndex) X(kBuiltin) X(kCall)           \
+  X(kCallStatement) X(kCallMulti) X(kReturn) X(kToScalar) X(kForPrepare) X(kForLoop)       \
+  X(kPrintValue) X(kSystem) X(kEnd)
+
 enum class Op : std::uint8_t {
-  kStep,      // counts its steps only
-  kMove,      // R[a] = O(b)
-  kCheck,     // fails when local slot a holds nothing yet
-  kLoadGlobal,   // R[a] = global b
-  kStoreGlobal,  // global a = O(b)
-  kNeg,       // R[a] = -O(b)
-  kUnary,     // R[a] = Unary(x, O(b))
-  kAdd,       // R[a] = O(b) + O(c), and the other scalar fast operators
-  kSub,
-  kMul,       // * and .*
-  kDiv,       // / and ./
-  kBinary,    // R[a] = Binary(x, O(b), O(c))
-  kCompare,   // R[a] = O(b) <x> O(c) as 1 or 0 (x: BinaryOp relation)
-  kTruth,     // R[a] = Truth(O(b)) as 1 or 0
-  kJump,      // to a
-  kJumpIfNot,   // to a unless Truth(O(b))
-  kJumpIf,      // to a when Truth(O(b))
-  kJumpIfNotCompare,  // to a unless O(b) <x> O(c)
-  kIndex,     // R[a] = O(b)[items]; c: index list (see below)
-  kAssignIndex,  // target x==0: local slot a, x==1: global a; [items] = O(b); c: index list
-  kBuiltin,   // R[a] = builtin b (list c: count, operands...)
-  kCall,      // R[a] = the one result of procedure call c (see calls)
-  kCallStatement,  // procedure call c as a statement: prints its first result; x: no line feed
-  kCallMulti,      // procedure call c; results to the targets of list b
-  kReturn,    // results: list a (count, operands...)
-  kToScalar,  // R[a] = Scalar(R[a], "for")
-  kForPrepare,   // registers a..a+3: round, start, stop, step; b: loop variable; c: exit
-  kForLoop,      // the next round of the loop at registers a; b: variable; c: body
-  kPrintValue,   // prints O(a); x: no line feed
-  kSystem,    // a rare statement: node b of the unit, operands in list c (vm_system.cpp)
-  kEnd,       // end; and stop;
+#define MTENGRT_OPCODE_ENUM(name) name,
+  MTENGRT_OPCODES(MTENGRT_OPCODE_ENUM)
+#undef MTENGRT_OPCODE_ENUM
   kOpCount
 };
 

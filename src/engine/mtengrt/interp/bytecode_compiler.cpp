@@ -24,6 +24,19 @@ bool IsRelation(std::uint8_t op) {
   }
 }
 
+// The compare-and-jump of a relation (element-wise or not: on two numbers
+// they agree, and the slow path takes the BinaryOp).
+Op JumpUnlessRelation(std::uint8_t op) {
+  switch (op) {
+    case kEq: case kEEq: return Op::kJumpIfNotEq;
+    case kNe: case kENe: return Op::kJumpIfNotNe;
+    case kLt: case kELt: return Op::kJumpIfNotLt;
+    case kGt: case kEGt: return Op::kJumpIfNotGt;
+    case kLe: case kELe: return Op::kJumpIfNotLe;
+    default: return Op::kJumpIfNotGe;
+  }
+}
+
 class Compiler {
  public:
   explicit Compiler(const Unit &unit) : unit_(unit) {}
@@ -372,7 +385,7 @@ class Compiler {
     if (c.kind == NodeKind::kBinary && IsRelation(c.op)) {
       const std::int32_t a = OperandBefore(c.a, c.b);
       const std::int32_t b = Expr(c.b, -1);
-      jumps.push_back(Emit(Op::kJumpIfNotCompare, 0, a, b, c.op));
+      jumps.push_back(Emit(JumpUnlessRelation(c.op), 0, a, b, c.op));
     } else if (c.kind == NodeKind::kAnd) {
       JumpUnless(c.a, jumps);
       JumpUnless(c.b, jumps);

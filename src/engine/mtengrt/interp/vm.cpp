@@ -45,7 +45,7 @@ bool OwnedHere(const ValuePtr &ref) noexcept {
 #endif
 }
 
-bool Compare(std::uint8_t op, double x, double y) {
+inline bool Compare(std::uint8_t op, double x, double y) {
   switch (op) {
     case kEq: case kEEq: return x == y;
     case kNe: case kENe: return x != y;
@@ -98,7 +98,13 @@ void RegisterStack::Pop(Val *registers, std::size_t count, const Mark &mark) noe
 }
 
 Machine::Machine(Workspace &workspace, RandomGenerator &random)
-    : ws_(workspace), random_(random), stepsLeft_(CurrentLimits().steps) {}
+    : ws_(workspace), random_(random), stepsLeft_(CurrentLimits().steps) {
+  // The first event: the budget's end, or the first count of steps left
+  // that is a multiple of 1024.
+  period_ = (stepsLeft_ & 1023u) != 0 ? (stepsLeft_ & 1023u) : 1024u;
+  if (period_ > stepsLeft_) period_ = stepsLeft_;
+  untilEvent_ = period_;
+}
 
 template <typename Body>
 void Machine::Guarded(Body &&body) {
@@ -140,7 +146,7 @@ std::vector<Val> Machine::Procedure(const std::string &key, std::vector<Val> arg
   Guarded([&] {
     const std::shared_ptr<const interp::Procedure> proc = ws_.FindProcedure(key);
     if (!proc) ThrowWhat(kUndefinedProcedure, Shown(key));
-    CheckArgumentCount(*proc, args.size());
+    CheckArgumentCount(proc->def(), args.size());
     try {
       Invoke(*proc, args.data(), args.size());
       results.swap(results_);
@@ -175,9 +181,19 @@ void Machine::RunTopLevel(const BoundUnit &code) {
 // Counts a statement or loop round against the step budget. Every 1024
 // steps it is also a cancellation point, so that a thread running a loop
 // that never calls a hook can still be cancelled; no lock is held here.
+// The count runs down to the next of those events only, so a step is one
+// decrement and test.
 inline void Machine::Step() {
-  if (--stepsLeft_ == 0) Throw(kStepBudgetExhausted, "Execution step budget exhausted");
-  if ((stepsLeft_ & 1023u) == 0) LoopPoint();
+  if (--untilEvent_ == 0) StepEvent();
+}
+
+void Machine::StepEvent() {
+  stepsLeft_ -= period_;
+  if (stepsLeft_ == 0) Throw(kStepBudgetExhausted, "Execution step budget exhausted");
+  // A multiple of 1024 steps left.
+  period_ = 1024;
+  untilEvent_ = period_;
+  LoopPoint();
 }
 
 void Machine::Undefined(const Frame &frame, std::int32_t reg) const {
@@ -186,8 +202,7 @@ void Machine::Undefined(const Frame &frame, std::int32_t reg) const {
   Throw(kInternalError, "A register holds no value");
 }
 
-void Machine::CheckArgumentCount(const interp::Procedure &proc, std::size_t given) const {
-  const ProcDef &def = proc.def();
+void Machine::CheckArgumentCount(const ProcDef &def, std::size_t given) const {
   if (given != static_cast<std::size_t>(def.args)) {
     ThrowWhat(kArgumentCount, Shown(def.key) + " takes " + std::to_string(def.args) + ", given " +
                                   std::to_string(given));
@@ -204,10 +219,15 @@ void Machine::CheckResultCount(const ProcDef &def) const {
 // The procedure a call site names, as the workspace defines it now: looked
 // up again only when some definition has changed since this site last
 // looked.
-const interp::Procedure &Machine::Resolve(const Frame &frame, const std::int32_t *site) {
+const Machine::CachedProcedure &Machine::Resolve(const Frame &frame, const std::int32_t *site) {
   const std::uint64_t generation = ws_.ProcedureGeneration();
-  CachedProcedure &cached = procedures_[site];
-  if (cached.proc && cached.generation == generation) return *cached.proc;
+  RecentSite &recent = recent_[(reinterpret_cast<std::uintptr_t>(site) >> 3) % kRecentSites];
+  if (recent.site != site) {
+    recent.site = site;
+    recent.entry = &procedures_[site];  // nodes of the map stay where they are
+  }
+  CachedProcedure &cached = *recent.entry;
+  if (cached.proc && cached.generation == generation) return cached;
   const std::string &key = frame.code->unit->strings[static_cast<std::size_t>(site[0])];
   std::shared_ptr<const interp::Procedure> proc = ws_.FindProcedure(key);
   if (!proc) ThrowWhat(kUndefinedFunction, Shown(key));
@@ -215,30 +235,33 @@ const interp::Procedure &Machine::Resolve(const Frame &frame, const std::int32_t
   if (cached.proc) retired_.push_back(std::move(cached.proc));
   cached.proc = std::move(proc);
   cached.generation = generation;
-  return *cached.proc;
+  cached.code = cached.proc->code.get();
+  cached.def = &cached.proc->def();
+  cached.chunk = &cached.code->bytecode.procs[static_cast<std::size_t>(cached.proc->index)];
+  return cached;
 }
 
 void Machine::Call(const Frame &frame, const std::int32_t *site) {
-  const interp::Procedure &proc = Resolve(frame, site);
+  const CachedProcedure &proc = Resolve(frame, site);
   const std::int32_t *args = frame.code->bytecode.lists.data() + site[1];
   const std::int32_t count = args[0];
-  CheckArgumentCount(proc, static_cast<std::size_t>(count));
-  // Arguments are copied straight into the new frame (Invoke with null).
-  const ProcDef &def = proc.def();
+  const ProcDef &def = *proc.def;
+  if (count != def.args) CheckArgumentCount(def, static_cast<std::size_t>(count));
   if (calls_ + 1 > kMaxCallDepth || stack_.Exceeded())
     Throw(kNestingTooDeep, "Program nested too deeply at run time");
-  const Chunk &chunk = proc.code->bytecode.procs[static_cast<std::size_t>(proc.index)];
+  const Chunk &chunk = *proc.chunk;
   RegisterStack::Mark mark;
   Frame callee;
-  callee.code = proc.code.get();
+  callee.code = proc.code;
   callee.proc = &def;
   callee.regs = registers_.Push(static_cast<std::size_t>(chunk.registers), mark);
+  // Arguments are copied straight into the new frame.
   for (std::int32_t k = 0; k < count; ++k) callee.regs[k] = Operand(frame, args[1 + k]);
   ++calls_;
   Execute(callee, chunk.entry);
   --calls_;
   registers_.Pop(callee.regs, static_cast<std::size_t>(chunk.registers), mark);
-  CheckResultCount(def);
+  if (results_.size() != static_cast<std::size_t>(def.results)) CheckResultCount(def);
 }
 
 void Machine::Invoke(const interp::Procedure &proc, const Val *args, std::size_t count) {
@@ -410,31 +433,61 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
   Val *const R = frame.regs;
   const Instr *pc = start + entry;
   auto O = [&](std::int32_t operand) -> const Val & { return Operand(frame, operand); };
+  // Each handler ends by going on to the next instruction (MTENGRT_NEXT)
+  // or to the one pc now points at (MTENGRT_DISPATCH). With GCC and Clang
+  // every handler jumps through a table of its own, which predicts far
+  // better than one shared switch.
+#if defined(__GNUC__)
+#define MTENGRT_CASE(op) L_##op:
+#define MTENGRT_DISPATCH                                  \
+  do {                                                    \
+    if (pc->steps != 0) Step();                           \
+    goto *kHandlers[static_cast<std::size_t>(pc->op)];    \
+  } while (0)
+#define MTENGRT_LABEL(op) &&L_##op,
+  static const void *const kHandlers[] = {MTENGRT_OPCODES(MTENGRT_LABEL)};
+#undef MTENGRT_LABEL
+#else
+#define MTENGRT_CASE(op) case Op::op:
+#define MTENGRT_DISPATCH continue
+#endif
+#define MTENGRT_NEXT \
+  do {               \
+    ++pc;            \
+    MTENGRT_DISPATCH; \
+  } while (0)
+#define in (*pc)
   try {
+#if defined(__GNUC__)
+    MTENGRT_DISPATCH;
+    {
+#else
     for (;;) {
-      const Instr &in = *pc;
-      for (std::uint8_t s = in.steps; s != 0; --s) Step();
-      switch (in.op) {
-        case Op::kStep:
-          break;
-        case Op::kMove: {
+      if (pc->steps != 0) Step();
+      switch (pc->op) {
+        default:
+          Throw(kInternalError, "Not an instruction");
+#endif
+        MTENGRT_CASE(kStep)
+          MTENGRT_NEXT;
+        MTENGRT_CASE(kMove) {
           const Val &v = O(in.b);
           if (v.kind == Val::kNum) {
             SetNum(R[in.a], v.num);
           } else if (&R[in.a] != &v) {
             R[in.a] = v;
           }
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kCheck:
+        MTENGRT_CASE(kCheck)
           if (R[in.a].absent()) Undefined(frame, in.a);
-          break;
-        case Op::kLoadGlobal: {
+          MTENGRT_NEXT;
+        MTENGRT_CASE(kLoadGlobal) {
           const Cell &cell = *cells[in.b];
           double number;
           if (cell.LoadNum(number)) {
             SetNum(R[in.a], number);
-            break;
+            MTENGRT_NEXT;
           }
           Val value = cell.Load();
           if (value.absent()) {
@@ -442,18 +495,18 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
                       Shown(code.unit->globals[static_cast<std::size_t>(in.b)]));
           }
           R[in.a] = std::move(value);
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kStoreGlobal: {
+        MTENGRT_CASE(kStoreGlobal) {
           const Val &v = O(in.b);
           if (v.kind == Val::kNum) {
             cells[in.a]->StoreNum(v.num);
           } else {
             Val old = cells[in.a]->Exchange(v);
           }
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kNeg: {
+        MTENGRT_CASE(kNeg) {
           const Val &v = O(in.b);
           if (v.kind == Val::kNum) {
             SetNum(R[in.a], -v.num);
@@ -461,25 +514,25 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
             Val r = Unary(kNeg, v);
             R[in.a] = std::move(r);
           }
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kUnary: {
+        MTENGRT_CASE(kUnary) {
           Val r = Unary(static_cast<UnaryOp>(in.x), O(in.b));
           R[in.a] = std::move(r);
-          break;
+          MTENGRT_NEXT;
         }
 #define MTENGRT_ARITHMETIC(OPCODE, EXPR)                                         \
-  case Op::OPCODE: {                                                             \
+  MTENGRT_CASE(OPCODE) {                                                           \
     const Val &a = in.b >= 0 ? R[in.b] : bc.constants[-1 - in.b];                \
     const Val &b = in.c >= 0 ? R[in.c] : bc.constants[-1 - in.c];                \
     if (a.kind == Val::kNum && b.kind == Val::kNum) {                            \
       const double x = a.num, y = b.num;                                         \
       SetNum(R[in.a], EXPR);                                                     \
-      break;                                                                     \
+      MTENGRT_NEXT;                                                                     \
     }                                                                            \
     Val r = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));               \
     R[in.a] = std::move(r);                                                      \
-    break;                                                                       \
+    MTENGRT_NEXT;                                                                       \
   }
           MTENGRT_ARITHMETIC(kAdd, x + y)
           MTENGRT_ARITHMETIC(kSub, x - y)
@@ -487,49 +540,57 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           MTENGRT_ARITHMETIC(kDiv, x / y)
           MTENGRT_ARITHMETIC(kCompare, Compare(in.x, x, y) ? 1.0 : 0.0)
 #undef MTENGRT_ARITHMETIC
-        case Op::kBinary: {
+        MTENGRT_CASE(kBinary) {
           Val r = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));
           R[in.a] = std::move(r);
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kTruth: {
+        MTENGRT_CASE(kTruth) {
           const bool truth = Truth(O(in.b));
           SetNum(R[in.a], truth ? 1.0 : 0.0);
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kJump:
+        MTENGRT_CASE(kJump)
           pc = start + in.a;
-          continue;
-        case Op::kJumpIfNot: {
+          MTENGRT_DISPATCH;
+        MTENGRT_CASE(kJumpIfNot) {
           const Val &v = O(in.b);
           if (v.kind == Val::kNum ? v.num == 0.0 : !Truth(v)) {
             pc = start + in.a;
-            continue;
+            MTENGRT_DISPATCH;
           }
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kJumpIf:
+        MTENGRT_CASE(kJumpIf)
           if (Truth(O(in.b))) {
             pc = start + in.a;
-            continue;
+            MTENGRT_DISPATCH;
           }
-          break;
-        case Op::kJumpIfNotCompare: {
-          const Val &a = in.b >= 0 ? R[in.b] : bc.constants[-1 - in.b];
-          const Val &b = in.c >= 0 ? R[in.c] : bc.constants[-1 - in.c];
-          bool holds;
-          if (a.kind == Val::kNum && b.kind == Val::kNum) {
-            holds = Compare(in.x, a.num, b.num);
-          } else {
-            holds = Truth(Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c)));
-          }
-          if (!holds) {
-            pc = start + in.a;
-            continue;
-          }
-          break;
-        }
-        case Op::kIndex: {
+          MTENGRT_NEXT;
+#define MTENGRT_JUMP_UNLESS(OPCODE, RELATION)                                           \
+  MTENGRT_CASE(OPCODE) {                                                                   \
+    const Val &a = in.b >= 0 ? R[in.b] : bc.constants[-1 - in.b];                        \
+    const Val &b = in.c >= 0 ? R[in.c] : bc.constants[-1 - in.c];                        \
+    bool holds;                                                                          \
+    if (a.kind == Val::kNum && b.kind == Val::kNum) {                                    \
+      holds = a.num RELATION b.num;                                                      \
+    } else {                                                                             \
+      holds = Truth(Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c)));             \
+    }                                                                                    \
+    if (!holds) {                                                                        \
+      pc = start + in.a;                                                                 \
+      MTENGRT_DISPATCH;                                                                          \
+    }                                                                                    \
+    MTENGRT_NEXT;                                                                               \
+  }
+          MTENGRT_JUMP_UNLESS(kJumpIfNotEq, ==)
+          MTENGRT_JUMP_UNLESS(kJumpIfNotNe, !=)
+          MTENGRT_JUMP_UNLESS(kJumpIfNotLt, <)
+          MTENGRT_JUMP_UNLESS(kJumpIfNotGt, >)
+          MTENGRT_JUMP_UNLESS(kJumpIfNotLe, <=)
+          MTENGRT_JUMP_UNLESS(kJumpIfNotGe, >=)
+#undef MTENGRT_JUMP_UNLESS
+        MTENGRT_CASE(kIndex) {
           const std::int32_t *items = lists + in.c;
           const Val &base = O(in.b);
           // The element loop's case: x[i] of a matrix, i a number.
@@ -543,18 +604,18 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
                   static_cast<std::size_t>(m.rows) * static_cast<std::size_t>(m.cols);
               if (d >= 1 && d < static_cast<double>(size) + 1) {
                 SetNum(R[in.a], m.values[static_cast<std::size_t>(d) - 1]);
-                break;
+                MTENGRT_NEXT;
               }
             }
           }
           Val r = Index(frame, base, items);
           R[in.a] = std::move(r);
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kAssignIndex:
+        MTENGRT_CASE(kAssignIndex)
           AssignIndex(frame, in);
-          break;
-        case Op::kBuiltin: {
+          MTENGRT_NEXT;
+        MTENGRT_CASE(kBuiltin) {
           const std::int32_t *list = lists + in.c;
           Val args[4];
           const std::int32_t count = list[0];
@@ -562,9 +623,9 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           for (std::int32_t k = 0; k < count; ++k) args[k] = O(list[1 + k]);
           Val r = CallBuiltin(static_cast<Builtin>(in.b), args, count, random_);
           R[in.a] = std::move(r);
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kCall: {
+        MTENGRT_CASE(kCall) {
           const std::int32_t *site = lists + in.c;
           Call(frame, site);
           if (results_.size() != 1) {
@@ -574,18 +635,18 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           }
           R[in.a] = std::move(results_[0]);
           results_.clear();
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kCallStatement: {
+        MTENGRT_CASE(kCallStatement) {
           Call(frame, lists + in.c);
           if (!results_.empty()) {
             Val first = std::move(results_[0]);
             results_.clear();
             PrintValue(first, in.x == 0);
           }
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kCallMulti: {
+        MTENGRT_CASE(kCallMulti) {
           Call(frame, lists + in.c);
           const std::int32_t *targets = lists + in.b;
           std::vector<Val> results;
@@ -596,22 +657,22 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           }
           for (std::int32_t k = 0; k < targets[0]; ++k)
             Store(frame, targets[1 + k], std::move(results[static_cast<std::size_t>(k)]));
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kReturn: {
+        MTENGRT_CASE(kReturn) {
           const std::int32_t *list = lists + in.a;
           // Every call this frame made has taken its results by now.
           results_.clear();
           for (std::int32_t k = 0; k < list[0]; ++k) results_.push_back(O(list[1 + k]));
           return;
         }
-        case Op::kToScalar: {
+        MTENGRT_CASE(kToScalar) {
           const double d = Scalar(R[in.a], "for");
           SetNum(R[in.a], d);
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kForPrepare:
-        case Op::kForLoop: {
+        MTENGRT_CASE(kForPrepare)
+        MTENGRT_CASE(kForLoop) {
           Val *loop = R + in.a;
           const double start_ = loop[1].num, stop = loop[2].num, step = loop[3].num;
           double round;
@@ -626,9 +687,9 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           if (step > 0 ? !(value <= stop) : !(value >= stop)) {
             if (in.op == Op::kForPrepare) {
               pc = start + in.c;
-              continue;
+              MTENGRT_DISPATCH;
             }
-            break;
+            MTENGRT_NEXT;
           }
           loop[0].num = round;
           loop[0].kind = Val::kNum;
@@ -640,23 +701,26 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           }
           if (in.op == Op::kForLoop) {
             pc = start + in.c;
-            continue;
+            MTENGRT_DISPATCH;
           }
-          break;
+          MTENGRT_NEXT;
         }
-        case Op::kPrintValue:
+        MTENGRT_CASE(kPrintValue)
           PrintValue(O(in.a), in.x == 0);
-          break;
-        case Op::kSystem:
+          MTENGRT_NEXT;
+        MTENGRT_CASE(kSystem)
           System(frame, in);
-          break;
-        case Op::kEnd:
+          MTENGRT_NEXT;
+        MTENGRT_CASE(kEnd)
           throw ProgramEnd();
-        default:
-          Throw(kInternalError, "Not an instruction");
+#if !defined(__GNUC__)
       }
-      ++pc;
+#endif
     }
+#undef in
+#undef MTENGRT_NEXT
+#undef MTENGRT_DISPATCH
+#undef MTENGRT_CASE
   } catch (const EngineError &) {
     if (!place_.known) {
       place_.known = true;

@@ -65,10 +65,20 @@ class Machine {
     int line = 0;
     const ProcDef *proc = nullptr;
   };
+  // What a call site found, with the parts a call needs at hand.
   struct CachedProcedure {
     std::uint64_t generation = 0;
     std::shared_ptr<const interp::Procedure> proc;
+    const BoundUnit *code = nullptr;
+    const ProcDef *def = nullptr;
+    const Chunk *chunk = nullptr;
   };
+  // The latest sites, in front of procedures_.
+  struct RecentSite {
+    const std::int32_t *site = nullptr;
+    CachedProcedure *entry = nullptr;
+  };
+  static constexpr std::size_t kRecentSites = 64;
 
   template <typename Body>
   void Guarded(Body &&body);
@@ -79,12 +89,13 @@ class Machine {
   void RunTopLevel(const BoundUnit &code);
 
   void Step();
+  void StepEvent();
   [[noreturn]] void Undefined(const Frame &frame, std::int32_t reg) const;
-  const interp::Procedure &Resolve(const Frame &frame, const std::int32_t *site);
+  const CachedProcedure &Resolve(const Frame &frame, const std::int32_t *site);
   // Calls the procedure of call list `site`; results in results_.
   void Call(const Frame &frame, const std::int32_t *site);
   void Invoke(const interp::Procedure &proc, const Val *args, std::size_t count);
-  void CheckArgumentCount(const interp::Procedure &proc, std::size_t given) const;
+  void CheckArgumentCount(const ProcDef &def, std::size_t given) const;
   void CheckResultCount(const ProcDef &def) const;
 
   void Store(const Frame &frame, std::int32_t target, Val value);
@@ -114,13 +125,18 @@ class Machine {
   RegisterStack registers_;
   std::vector<Val> results_;
   std::unordered_map<const std::int32_t *, CachedProcedure> procedures_;
+  RecentSite recent_[kRecentSites];
   // Procedures a changed definition pushed out of procedures_ while a call
   // may still run them; let go when no call runs.
   std::vector<std::shared_ptr<const interp::Procedure>> retired_;
   Place place_;
   StackLimit stack_;
   int calls_ = 0;
+  // Steps left as of the latest event, the steps from that event to the
+  // next, and how many of them are still to run.
   std::uint64_t stepsLeft_;
+  std::uint64_t period_ = 0;
+  std::uint64_t untilEvent_ = 0;
 };
 
 // Makes the printed text of a print or expression statement visible: to the
