@@ -69,22 +69,21 @@ inline void SetNum(Val &r, double d) {
 
 }  // namespace
 
-Val *RegisterStack::Push(std::size_t count, Mark &mark) {
-  mark.chunk = chunk_;
-  mark.used = used_;
-  if (chunks_.empty()) chunks_.emplace_back(std::max(count, kFirstChunk));
-  if (used_ + count > chunks_[chunk_].size()) {
+Val *RegisterStack::Grow(std::size_t count) {
+  if (chunks_.empty()) {
+    chunks_.emplace_back(std::max(count, kFirstChunk));
+  } else {
     ++chunk_;
     if (chunk_ == chunks_.size()) {
       chunks_.emplace_back(std::max(count, kChunk));
     } else if (chunks_[chunk_].size() < count) {
       chunks_[chunk_].resize(count);  // not in use
     }
-    used_ = 0;
   }
-  Val *registers = chunks_[chunk_].data() + used_;
-  used_ += count;
-  return registers;
+  base_ = chunks_[chunk_].data();
+  size_ = chunks_[chunk_].size();
+  used_ = count;
+  return base_;
 }
 
 void RegisterStack::Pop(Val *registers, std::size_t count, const Mark &mark) noexcept {
@@ -93,7 +92,11 @@ void RegisterStack::Pop(Val *registers, std::size_t count, const Mark &mark) noe
     if (r.kind == Val::kRef) r.ref.reset();
     r.kind = Val::kAbsent;
   }
-  chunk_ = mark.chunk;
+  if (chunk_ != mark.chunk) {
+    chunk_ = mark.chunk;
+    base_ = chunks_[chunk_].data();
+    size_ = chunks_[chunk_].size();
+  }
   used_ = mark.used;
 }
 
@@ -256,7 +259,15 @@ void Machine::Call(const Frame &frame, const std::int32_t *site) {
   callee.proc = &def;
   callee.regs = registers_.Push(static_cast<std::size_t>(chunk.registers), mark);
   // Arguments are copied straight into the new frame.
-  for (std::int32_t k = 0; k < count; ++k) callee.regs[k] = Operand(frame, args[1 + k]);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const Val &v = Operand(frame, args[1 + k]);
+    if (v.kind == Val::kNum) {
+      callee.regs[k].kind = Val::kNum;  // a new frame's registers hold nothing
+      callee.regs[k].num = v.num;
+    } else {
+      callee.regs[k] = v;
+    }
+  }
   ++calls_;
   Execute(callee, chunk.entry);
   --calls_;
@@ -594,16 +605,15 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           const std::int32_t *items = lists + in.c;
           const Val &base = O(in.b);
           // The element loop's case: x[i] of a matrix, i a number.
-          if (items[0] == 1 && items[1] == kItemValue && base.kind == Val::kRef &&
-              base.ref->type() == SymbolType::kMatrix) {
-            const Val &i = O(items[2]);
-            if (i.kind == Val::kNum) {
-              const GAUSS_Matrix_t &m = base.ref->matrix();
+          if (items[0] == 1 && items[1] == kItemValue && base.kind == Val::kRef) {
+            const GAUSS_Matrix_t *m = base.ref->matrixIf();
+            const Val &i = items[2] >= 0 ? R[items[2]] : bc.constants[-1 - items[2]];
+            if (m != nullptr && i.kind == Val::kNum) {
               const double d = i.num;
               const std::size_t size =
-                  static_cast<std::size_t>(m.rows) * static_cast<std::size_t>(m.cols);
+                  static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
               if (d >= 1 && d < static_cast<double>(size) + 1) {
-                SetNum(R[in.a], m.values[static_cast<std::size_t>(d) - 1]);
+                SetNum(R[in.a], m->values[static_cast<std::size_t>(d) - 1]);
                 MTENGRT_NEXT;
               }
             }
@@ -612,9 +622,29 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           R[in.a] = std::move(r);
           MTENGRT_NEXT;
         }
-        MTENGRT_CASE(kAssignIndex)
+        MTENGRT_CASE(kAssignIndex) {
+          // The element loop's case: x[i] = v of a local matrix nobody else
+          // holds, i and v numbers.
+          const std::int32_t *items = lists + in.c;
+          Val &slot = R[in.a];
+          if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && slot.kind == Val::kRef) {
+            const Val &i = items[2] >= 0 ? R[items[2]] : bc.constants[-1 - items[2]];
+            const Val &v = in.b >= 0 ? R[in.b] : bc.constants[-1 - in.b];
+            const GAUSS_Matrix_t *m = slot.ref->matrixIf();
+            if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr &&
+                OwnedHere(slot.ref)) {
+              const double d = i.num;
+              const std::size_t size =
+                  static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
+              if (d >= 1 && d < static_cast<double>(size) + 1) {
+                m->values[static_cast<std::size_t>(d) - 1] = v.num;
+                MTENGRT_NEXT;
+              }
+            }
+          }
           AssignIndex(frame, in);
           MTENGRT_NEXT;
+        }
         MTENGRT_CASE(kBuiltin) {
           const std::int32_t *list = lists + in.c;
           Val args[4];
@@ -633,7 +663,11 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
                       Shown(code.unit->strings[static_cast<std::size_t>(site[0])]) + " gives " +
                           std::to_string(results_.size()) + " results, not 1");
           }
-          R[in.a] = std::move(results_[0]);
+          if (results_[0].kind == Val::kNum) {
+            SetNum(R[in.a], results_[0].num);
+          } else {
+            R[in.a] = std::move(results_[0]);
+          }
           results_.clear();
           MTENGRT_NEXT;
         }
@@ -663,7 +697,14 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           const std::int32_t *list = lists + in.a;
           // Every call this frame made has taken its results by now.
           results_.clear();
-          for (std::int32_t k = 0; k < list[0]; ++k) results_.push_back(O(list[1 + k]));
+          for (std::int32_t k = 0; k < list[0]; ++k) {
+            const Val &v = O(list[1 + k]);
+            if (v.kind == Val::kNum) {
+              results_.emplace_back(v.num);
+            } else {
+              results_.push_back(v);
+            }
+          }
           return;
         }
         MTENGRT_CASE(kToScalar) {

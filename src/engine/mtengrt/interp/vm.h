@@ -35,13 +35,25 @@ class RegisterStack {
     std::size_t used = 0;
   };
   // `count` registers holding nothing; `mark` is what Pop needs.
-  Val *Push(std::size_t count, Mark &mark);
+  Val *Push(std::size_t count, Mark &mark) {
+    mark.chunk = chunk_;
+    mark.used = used_;
+    if (used_ + count > size_) return Grow(count);
+    Val *registers = base_ + used_;
+    used_ += count;
+    return registers;
+  }
   // Gives back the registers of the latest Push, releasing their values.
   void Pop(Val *registers, std::size_t count, const Mark &mark) noexcept;
 
  private:
+  // Starts the next chunk (the first) with `count` registers.
+  Val *Grow(std::size_t count);
+
   std::vector<std::vector<Val>> chunks_;
   std::size_t chunk_ = 0;
+  Val *base_ = nullptr;  // chunks_[chunk_], of size_ registers
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
 };
 
