@@ -135,12 +135,14 @@ TEST_F(Machine, ACallSiteCallsTheLatestDefinition) {
 // must see one or the other whole, never the number's flag with the
 // matrix's contents or the other way round.
 TEST_F(Machine, GlobalsReadWholeWhileAnotherThreadReplacesThem) {
-  ASSERT_EQ(Run("g = 1; done = 0;").error, 0);
+  ASSERT_EQ(Run("g = 1; done = 0; reads = 0;").error, 0);
+  // The writer goes on until the reader has read often enough, so the two
+  // overlap however the threads are scheduled.
   GAUSS_Program *writer = GAUSS_CompileString(
-      ws_, "for i (1, 100000, 1); g = 1; g = {3 4}; endfor; g = 1; done = 1;", 0, 0);
+      ws_, "do while reads < 20000; g = 1; g = {3 4}; endo; g = 1; done = 1;", 0, 0);
   GAUSS_Program *reader = GAUSS_CompileString(
       ws_,
-      "bad = 0; seen = 0; do while done == 0; v = g; if cols(v) == 1; seen = seen + 1; "
+      "bad = 0; do while done == 0; v = g; reads = reads + 1; if cols(v) == 1; "
       "if v /= 1; bad = bad + 1; endif; elseif v[2] /= 4; bad = bad + 1; endif; endo;",
       0, 0);
   ASSERT_NE(writer, nullptr);
@@ -154,7 +156,7 @@ TEST_F(Machine, GlobalsReadWholeWhileAnotherThreadReplacesThem) {
   ASSERT_EQ(writerResult, 0);
   ASSERT_EQ(readerResult, 0);
   EXPECT_EQ(Scalar("bad"), 0);
-  EXPECT_GT(Scalar("seen"), 0);
+  EXPECT_GE(Scalar("reads"), 20000);
 }
 
 }  // namespace
