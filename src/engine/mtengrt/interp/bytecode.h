@@ -109,7 +109,8 @@ struct Bytecode {
 };
 
 struct Unit;
-// The bytecode of a verified unit.
+// The bytecode of a verified unit; kNestingTooDeep when its nesting would
+// exceed the stack budget.
 Bytecode CompileBytecode(const Unit &unit);
 
 }  // namespace interp

@@ -8,7 +8,9 @@
 
 #include "ast.h"
 #include "bytecode.h"
+#include "diagnostics.h"
 #include "ops.h"
+#include "stack_limit.h"
 
 namespace mtengrt {
 namespace interp {
@@ -172,7 +174,14 @@ class Compiler {
     for (std::int32_t k = 0; k < b.count; ++k) Statement(Item(b, k));
   }
 
+  // The node array's depth is bounded, but a compiled file may nest deeper
+  // than source can, and binding may run on a small thread.
+  void Deeper() const {
+    if (stack_.Exceeded()) Throw(kNestingTooDeep, "Program nested too deeply");
+  }
+
   void Statement(std::int32_t i) {
+    Deeper();
     const Node &n = N(i);
     line_ = n.line;
     MarkStep();
@@ -501,6 +510,7 @@ class Compiler {
   // otherwise it is wherever the returned operand says (a local slot, a
   // constant or a new temporary).
   std::int32_t Expr(std::int32_t i, std::int32_t dst) {
+    Deeper();
     const Node &n = N(i);
     std::int32_t operand;
     switch (n.kind) {
@@ -639,6 +649,7 @@ class Compiler {
   std::int32_t line_ = 0;
   std::uint8_t pending_ = 0;
   std::vector<char> defined_;  // by slot
+  StackLimit stack_;
 };
 
 }  // namespace

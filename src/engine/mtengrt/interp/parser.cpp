@@ -545,7 +545,7 @@ class Parser {
     if (std::find(scope.slots.begin(), scope.slots.end(), key) != scope.slots.end()) {
       ThrowAt(kSyntaxError, name.line, "Name declared twice: " + Shown(name.text));
     }
-    if (scope.slots.size() >= 100000) ThrowAt(kTooLarge, name.line, "Too many locals");
+    if (scope.slots.size() >= static_cast<std::size_t>(kMaxSlots)) ThrowAt(kTooLarge, name.line, "Too many locals");
     scope.slots.push_back(key);
   }
 

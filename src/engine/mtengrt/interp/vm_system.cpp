@@ -21,9 +21,6 @@ namespace mtengrt {
 namespace interp {
 namespace {
 
-// Source files and compiled files the engine reads may be this large.
-constexpr std::size_t kMaxSourceBytes = 64u << 20;
-
 // The text a print hands to the output hook. Kept per thread rather than
 // on the stack of the print: a thread cancelled inside the hook (where
 // cancellation may not unwind frames) leaves at most this one buffer, which
