@@ -435,13 +435,28 @@ void Machine::AssignIndex(const Frame &frame, const Instr &in) {
   Val old = cell.Exchange(std::move(current));
 }
 
-void Machine::Execute(const Frame &frame, std::int32_t entry) {
-  const BoundUnit &code = *frame.code;
-  const Bytecode &bc = code.bytecode;
-  const Instr *const start = bc.code.data();
-  const std::int32_t *const lists = bc.lists.data();
-  const std::shared_ptr<Cell> *const cells = code.cells.data();
-  Val *const R = frame.regs;
+void Machine::Execute(const Frame &first, std::int32_t entry) {
+  // A call with one result (kCall) runs in this same loop: the caller is
+  // suspended on active_ and its frame comes back at kReturn. Other calls
+  // recurse through Call.
+  Frame frame = first;
+  const BoundUnit *code;
+  const Bytecode *bc;
+  const Instr *start;
+  const std::int32_t *lists;
+  const std::shared_ptr<Cell> *cells;
+  Val *R;
+  auto enter = [&](const Frame &f) {
+    frame = f;
+    code = f.code;
+    bc = &code->bytecode;
+    start = bc->code.data();
+    lists = bc->lists.data();
+    cells = code->cells.data();
+    R = f.regs;
+  };
+  enter(first);
+  const std::size_t base = active_.size();
   const Instr *pc = start + entry;
   auto O = [&](std::int32_t operand) -> const Val & { return Operand(frame, operand); };
   // Each handler ends by going on to the next instruction (MTENGRT_NEXT)
@@ -503,7 +518,7 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           Val value = cell.Load();
           if (value.absent()) {
             ThrowWhat(kUndefinedVariable,
-                      Shown(code.unit->globals[static_cast<std::size_t>(in.b)]));
+                      Shown(code->unit->globals[static_cast<std::size_t>(in.b)]));
           }
           R[in.a] = std::move(value);
           MTENGRT_NEXT;
@@ -534,8 +549,8 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
         }
 #define MTENGRT_ARITHMETIC(OPCODE, EXPR)                                         \
   MTENGRT_CASE(OPCODE) {                                                           \
-    const Val &a = in.b >= 0 ? R[in.b] : bc.constants[-1 - in.b];                \
-    const Val &b = in.c >= 0 ? R[in.c] : bc.constants[-1 - in.c];                \
+    const Val &a = in.b >= 0 ? R[in.b] : bc->constants[-1 - in.b];                \
+    const Val &b = in.c >= 0 ? R[in.c] : bc->constants[-1 - in.c];                \
     if (a.kind == Val::kNum && b.kind == Val::kNum) {                            \
       const double x = a.num, y = b.num;                                         \
       SetNum(R[in.a], EXPR);                                                     \
@@ -580,8 +595,8 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           MTENGRT_NEXT;
 #define MTENGRT_JUMP_UNLESS(OPCODE, RELATION)                                           \
   MTENGRT_CASE(OPCODE) {                                                                   \
-    const Val &a = in.b >= 0 ? R[in.b] : bc.constants[-1 - in.b];                        \
-    const Val &b = in.c >= 0 ? R[in.c] : bc.constants[-1 - in.c];                        \
+    const Val &a = in.b >= 0 ? R[in.b] : bc->constants[-1 - in.b];                        \
+    const Val &b = in.c >= 0 ? R[in.c] : bc->constants[-1 - in.c];                        \
     bool holds;                                                                          \
     if (a.kind == Val::kNum && b.kind == Val::kNum) {                                    \
       holds = a.num RELATION b.num;                                                      \
@@ -607,7 +622,7 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           // The element loop's case: x[i] of a matrix, i a number.
           if (items[0] == 1 && items[1] == kItemValue && base.kind == Val::kRef) {
             const GAUSS_Matrix_t *m = base.ref->matrixIf();
-            const Val &i = items[2] >= 0 ? R[items[2]] : bc.constants[-1 - items[2]];
+            const Val &i = items[2] >= 0 ? R[items[2]] : bc->constants[-1 - items[2]];
             if (m != nullptr && i.kind == Val::kNum) {
               const double d = i.num;
               const std::size_t size =
@@ -628,8 +643,8 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
           const std::int32_t *items = lists + in.c;
           Val &slot = R[in.a];
           if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && slot.kind == Val::kRef) {
-            const Val &i = items[2] >= 0 ? R[items[2]] : bc.constants[-1 - items[2]];
-            const Val &v = in.b >= 0 ? R[in.b] : bc.constants[-1 - in.b];
+            const Val &i = items[2] >= 0 ? R[items[2]] : bc->constants[-1 - items[2]];
+            const Val &v = in.b >= 0 ? R[in.b] : bc->constants[-1 - in.b];
             const GAUSS_Matrix_t *m = slot.ref->matrixIf();
             if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr &&
                 OwnedHere(slot.ref)) {
@@ -657,19 +672,36 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
         }
         MTENGRT_CASE(kCall) {
           const std::int32_t *site = lists + in.c;
-          Call(frame, site);
-          if (results_.size() != 1) {
-            ThrowWhat(kResultCount,
-                      Shown(code.unit->strings[static_cast<std::size_t>(site[0])]) + " gives " +
-                          std::to_string(results_.size()) + " results, not 1");
+          const CachedProcedure &proc = Resolve(frame, site);
+          const std::int32_t *args = lists + site[1];
+          const std::int32_t count = args[0];
+          const ProcDef &def = *proc.def;
+          if (count != def.args) CheckArgumentCount(def, static_cast<std::size_t>(count));
+          if (calls_ + 1 > kMaxCallDepth)
+            Throw(kNestingTooDeep, "Program nested too deeply at run time");
+          const Chunk &chunk = *proc.chunk;
+          Suspended caller;
+          caller.frame = frame;
+          caller.resume = pc;
+          caller.registers = static_cast<std::size_t>(chunk.registers);
+          Frame callee;
+          callee.code = proc.code;
+          callee.proc = &def;
+          callee.regs = registers_.Push(caller.registers, caller.mark);
+          for (std::int32_t k = 0; k < count; ++k) {
+            const Val &v = O(args[1 + k]);
+            if (v.kind == Val::kNum) {
+              callee.regs[k].kind = Val::kNum;  // a new frame's registers hold nothing
+              callee.regs[k].num = v.num;
+            } else {
+              callee.regs[k] = v;
+            }
           }
-          if (results_[0].kind == Val::kNum) {
-            SetNum(R[in.a], results_[0].num);
-          } else {
-            R[in.a] = std::move(results_[0]);
-          }
-          results_.clear();
-          MTENGRT_NEXT;
+          active_.push_back(caller);
+          ++calls_;
+          enter(callee);
+          pc = start + chunk.entry;
+          MTENGRT_DISPATCH;
         }
         MTENGRT_CASE(kCallStatement) {
           Call(frame, lists + in.c);
@@ -705,7 +737,29 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
               results_.push_back(v);
             }
           }
-          return;
+          if (active_.size() == base) return;
+          // Back to the caller of a kCall; its errors are its own again.
+          const Suspended caller = active_.back();
+          active_.pop_back();
+          registers_.Pop(R, caller.registers, caller.mark);
+          --calls_;
+          const ProcDef &def = *frame.proc;
+          enter(caller.frame);
+          pc = caller.resume;
+          if (results_.size() != static_cast<std::size_t>(def.results)) CheckResultCount(def);
+          if (results_.size() != 1) {
+            const std::int32_t *site = lists + in.c;
+            ThrowWhat(kResultCount,
+                      Shown(code->unit->strings[static_cast<std::size_t>(site[0])]) + " gives " +
+                          std::to_string(results_.size()) + " results, not 1");
+          }
+          if (results_[0].kind == Val::kNum) {
+            SetNum(R[in.a], results_[0].num);
+          } else {
+            R[in.a] = std::move(results_[0]);
+          }
+          results_.clear();
+          MTENGRT_NEXT;
         }
         MTENGRT_CASE(kToScalar) {
           const double d = Scalar(R[in.a], "for");
@@ -762,17 +816,22 @@ void Machine::Execute(const Frame &frame, std::int32_t entry) {
 #undef MTENGRT_NEXT
 #undef MTENGRT_DISPATCH
 #undef MTENGRT_CASE
+  } catch (const ProgramEnd &) {
+    active_.resize(base);
+    throw;
   } catch (const EngineError &) {
+    active_.resize(base);
     if (!place_.known) {
       place_.known = true;
-      place_.line = bc.lines[static_cast<std::size_t>(pc - start)];
+      place_.line = bc->lines[static_cast<std::size_t>(pc - start)];
       place_.proc = frame.proc;
     }
     throw;
   } catch (const std::bad_alloc &) {
+    active_.resize(base);
     if (!place_.known) {
       place_.known = true;
-      place_.line = bc.lines[static_cast<std::size_t>(pc - start)];
+      place_.line = bc->lines[static_cast<std::size_t>(pc - start)];
       place_.proc = frame.proc;
     }
     throw;

@@ -70,6 +70,13 @@ class Machine {
     const ProcDef *proc = nullptr;  // null at a unit's top level
     Val *regs = nullptr;
   };
+  // A frame waiting at its kCall for the callee to return.
+  struct Suspended {
+    Frame frame;
+    const Instr *resume = nullptr;
+    std::size_t registers = 0;  // the callee's
+    RegisterStack::Mark mark;
+  };
   // Where the innermost failing instruction was, taken when an error first
   // leaves the dispatch loop.
   struct Place {
@@ -136,6 +143,7 @@ class Machine {
   RandomGenerator &random_;
   RegisterStack registers_;
   std::vector<Val> results_;
+  std::vector<Suspended> active_;
   std::unordered_map<const std::int32_t *, CachedProcedure> procedures_;
   RecentSite recent_[kRecentSites];
   // Procedures a changed definition pushed out of procedures_ while a call
