@@ -435,6 +435,40 @@ void Machine::AssignIndex(const Frame &frame, const Instr &in) {
   Val old = cell.Exchange(std::move(current));
 }
 
+// Handlers kept out of the dispatch loop: each has objects to destroy, and
+// a handler jumps on through a computed goto, which does not destroy them.
+void Machine::LoadGlobal(const Frame &frame, const Instr &in) {
+  Val value = frame.code->cells[static_cast<std::size_t>(in.b)]->Load();
+  if (value.absent()) {
+    ThrowWhat(kUndefinedVariable,
+              Shown(frame.code->unit->globals[static_cast<std::size_t>(in.b)]));
+  }
+  frame.regs[in.a] = std::move(value);
+}
+
+void Machine::RunBuiltin(const Frame &frame, const Instr &in) {
+  const std::int32_t *list = frame.code->bytecode.lists.data() + in.c;
+  Val args[4];
+  const std::int32_t count = list[0];
+  if (count > 4) Throw(kInternalError, "Too many arguments");
+  for (std::int32_t k = 0; k < count; ++k) args[k] = Operand(frame, list[1 + k]);
+  frame.regs[in.a] = CallBuiltin(static_cast<Builtin>(in.b), args, count, random_);
+}
+
+void Machine::CallMulti(const Frame &frame, const Instr &in) {
+  const std::int32_t *lists = frame.code->bytecode.lists.data();
+  Call(frame, lists + in.c);
+  const std::int32_t *targets = lists + in.b;
+  std::vector<Val> results;
+  results.swap(results_);
+  if (results.size() != static_cast<std::size_t>(targets[0])) {
+    ThrowWhat(kResultCount, std::to_string(results.size()) + " results for " +
+                                std::to_string(targets[0]) + " names");
+  }
+  for (std::int32_t k = 0; k < targets[0]; ++k)
+    Store(frame, targets[1 + k], std::move(results[static_cast<std::size_t>(k)]));
+}
+
 void Machine::Execute(const Frame &first, std::int32_t entry) {
   // A call with one result (kCall) runs in this same loop: the caller is
   // suspended on active_ and its frame comes back at kReturn. Other calls
@@ -515,12 +549,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
             SetNum(R[in.a], number);
             MTENGRT_NEXT;
           }
-          Val value = cell.Load();
-          if (value.absent()) {
-            ThrowWhat(kUndefinedVariable,
-                      Shown(code->unit->globals[static_cast<std::size_t>(in.b)]));
-          }
-          R[in.a] = std::move(value);
+          LoadGlobal(frame, in);
           MTENGRT_NEXT;
         }
         MTENGRT_CASE(kStoreGlobal) {
@@ -537,14 +566,12 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
           if (v.kind == Val::kNum) {
             SetNum(R[in.a], -v.num);
           } else {
-            Val r = Unary(kNeg, v);
-            R[in.a] = std::move(r);
+            R[in.a] = Unary(kNeg, v);
           }
           MTENGRT_NEXT;
         }
         MTENGRT_CASE(kUnary) {
-          Val r = Unary(static_cast<UnaryOp>(in.x), O(in.b));
-          R[in.a] = std::move(r);
+          R[in.a] = Unary(static_cast<UnaryOp>(in.x), O(in.b));
           MTENGRT_NEXT;
         }
 #define MTENGRT_ARITHMETIC(OPCODE, EXPR)                                         \
@@ -556,9 +583,8 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       SetNum(R[in.a], EXPR);                                                     \
       MTENGRT_NEXT;                                                                     \
     }                                                                            \
-    Val r = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));               \
-    R[in.a] = std::move(r);                                                      \
-    MTENGRT_NEXT;                                                                       \
+    R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));             \
+    MTENGRT_NEXT;                                                                \
   }
           MTENGRT_ARITHMETIC(kAdd, x + y)
           MTENGRT_ARITHMETIC(kSub, x - y)
@@ -567,8 +593,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
           MTENGRT_ARITHMETIC(kCompare, Compare(in.x, x, y) ? 1.0 : 0.0)
 #undef MTENGRT_ARITHMETIC
         MTENGRT_CASE(kBinary) {
-          Val r = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));
-          R[in.a] = std::move(r);
+          R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));
           MTENGRT_NEXT;
         }
         MTENGRT_CASE(kTruth) {
@@ -633,8 +658,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
               }
             }
           }
-          Val r = Index(frame, base, items);
-          R[in.a] = std::move(r);
+          R[in.a] = Index(frame, base, items);
           MTENGRT_NEXT;
         }
         MTENGRT_CASE(kAssignIndex) {
@@ -661,13 +685,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
           MTENGRT_NEXT;
         }
         MTENGRT_CASE(kBuiltin) {
-          const std::int32_t *list = lists + in.c;
-          Val args[4];
-          const std::int32_t count = list[0];
-          if (count > 4) Throw(kInternalError, "Too many arguments");
-          for (std::int32_t k = 0; k < count; ++k) args[k] = O(list[1 + k]);
-          Val r = CallBuiltin(static_cast<Builtin>(in.b), args, count, random_);
-          R[in.a] = std::move(r);
+          RunBuiltin(frame, in);
           MTENGRT_NEXT;
         }
         MTENGRT_CASE(kCall) {
@@ -713,16 +731,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
           MTENGRT_NEXT;
         }
         MTENGRT_CASE(kCallMulti) {
-          Call(frame, lists + in.c);
-          const std::int32_t *targets = lists + in.b;
-          std::vector<Val> results;
-          results.swap(results_);
-          if (results.size() != static_cast<std::size_t>(targets[0])) {
-            ThrowWhat(kResultCount, std::to_string(results.size()) + " results for " +
-                                        std::to_string(targets[0]) + " names");
-          }
-          for (std::int32_t k = 0; k < targets[0]; ++k)
-            Store(frame, targets[1 + k], std::move(results[static_cast<std::size_t>(k)]));
+          CallMulti(frame, in);
           MTENGRT_NEXT;
         }
         MTENGRT_CASE(kReturn) {
