@@ -172,13 +172,9 @@ void Machine::DefineProcedures(const std::shared_ptr<const BoundUnit> &code) {
 
 void Machine::RunTopLevel(const BoundUnit &code) {
   const Chunk &chunk = code.bytecode.top;
-  RegisterStack::Mark mark;
-  Frame frame;
-  frame.code = &code;
-  frame.regs = registers_.Push(static_cast<std::size_t>(chunk.registers), mark);
-  Execute(frame, chunk.entry);
+  ScopedFrame scope(*this, &code, nullptr, chunk);
+  Execute(scope.frame, chunk.entry);
   results_.clear();
-  registers_.Pop(frame.regs, static_cast<std::size_t>(chunk.registers), mark);
 }
 
 // Counts a statement or loop round against the step budget. Every 1024
@@ -253,25 +249,20 @@ void Machine::Call(const Frame &frame, const std::int32_t *site) {
   if (calls_ + 1 > kMaxCallDepth || stack_.Exceeded())
     Throw(kNestingTooDeep, "Program nested too deeply at run time");
   const Chunk &chunk = *proc.chunk;
-  RegisterStack::Mark mark;
-  Frame callee;
-  callee.code = proc.code;
-  callee.proc = &def;
-  callee.regs = registers_.Push(static_cast<std::size_t>(chunk.registers), mark);
-  // Arguments are copied straight into the new frame.
-  for (std::int32_t k = 0; k < count; ++k) {
-    const Val &v = Operand(frame, args[1 + k]);
-    if (v.kind == Val::kNum) {
-      callee.regs[k].kind = Val::kNum;  // a new frame's registers hold nothing
-      callee.regs[k].num = v.num;
-    } else {
-      callee.regs[k] = v;
+  {
+    ScopedFrame callee(*this, proc.code, &def, chunk);
+    // Arguments are copied straight into the new frame.
+    for (std::int32_t k = 0; k < count; ++k) {
+      const Val &v = Operand(frame, args[1 + k]);
+      if (v.kind == Val::kNum) {
+        callee.frame.regs[k].kind = Val::kNum;  // a new frame's registers hold nothing
+        callee.frame.regs[k].num = v.num;
+      } else {
+        callee.frame.regs[k] = v;
+      }
     }
+    Execute(callee.frame, chunk.entry);
   }
-  ++calls_;
-  Execute(callee, chunk.entry);
-  --calls_;
-  registers_.Pop(callee.regs, static_cast<std::size_t>(chunk.registers), mark);
   if (results_.size() != static_cast<std::size_t>(def.results)) CheckResultCount(def);
 }
 
@@ -280,16 +271,11 @@ void Machine::Invoke(const interp::Procedure &proc, const Val *args, std::size_t
   if (calls_ + 1 > kMaxCallDepth || stack_.Exceeded())
     Throw(kNestingTooDeep, "Program nested too deeply at run time");
   const Chunk &chunk = proc.code->bytecode.procs[static_cast<std::size_t>(proc.index)];
-  RegisterStack::Mark mark;
-  Frame callee;
-  callee.code = proc.code.get();
-  callee.proc = &def;
-  callee.regs = registers_.Push(static_cast<std::size_t>(chunk.registers), mark);
-  for (std::size_t k = 0; k < count; ++k) callee.regs[k] = args[k];
-  ++calls_;
-  Execute(callee, chunk.entry);
-  --calls_;
-  registers_.Pop(callee.regs, static_cast<std::size_t>(chunk.registers), mark);
+  {
+    ScopedFrame callee(*this, proc.code.get(), &def, chunk);
+    for (std::size_t k = 0; k < count; ++k) callee.frame.regs[k] = args[k];
+    Execute(callee.frame, chunk.entry);
+  }
   CheckResultCount(def);
 }
 

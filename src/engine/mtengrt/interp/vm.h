@@ -70,6 +70,35 @@ class Machine {
     const ProcDef *proc = nullptr;  // null at a unit's top level
     Val *regs = nullptr;
   };
+  // The running unit of a top level or a call made through Call or Invoke,
+  // for as long as it runs: its registers, and for a call one level of the
+  // call depth, taken when it is made and given back when it ends, normally
+  // or by an error. (A kCall's frame is suspended and resumed by the
+  // dispatch loop instead, see Suspended.)
+  class ScopedFrame {
+   public:
+    ScopedFrame(Machine &machine, const BoundUnit *code, const ProcDef *proc, const Chunk &chunk)
+        : machine_(machine), count_(static_cast<std::size_t>(chunk.registers)) {
+      frame.code = code;
+      frame.proc = proc;
+      frame.regs = machine.registers_.Push(count_, mark_);
+      if (proc != nullptr) ++machine.calls_;
+    }
+    ~ScopedFrame() {
+      if (frame.proc != nullptr) --machine_.calls_;
+      machine_.registers_.Pop(frame.regs, count_, mark_);
+    }
+    ScopedFrame(const ScopedFrame &) = delete;
+    ScopedFrame &operator=(const ScopedFrame &) = delete;
+
+    Frame frame;
+
+   private:
+    Machine &machine_;
+    std::size_t count_;
+    RegisterStack::Mark mark_;
+  };
+
   // A frame waiting at its kCall for the callee to return.
   struct Suspended {
     Frame frame;
