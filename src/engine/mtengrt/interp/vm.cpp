@@ -465,6 +465,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
   const Instr *start;
   const std::int32_t *lists;
   const std::shared_ptr<Cell> *cells;
+  const Val *K;  // the constants
   Val *R;
   auto enter = [&](const Frame &f) {
     frame = f;
@@ -473,6 +474,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
     start = bc->code.data();
     lists = bc->lists.data();
     cells = code->cells.data();
+    K = bc->constants.data();
     R = f.regs;
   };
   enter(first);
@@ -562,8 +564,8 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         }
 #define MTENGRT_ARITHMETIC(OPCODE, EXPR)                                         \
   MTENGRT_CASE(OPCODE) {                                                           \
-    const Val &a = in.b >= 0 ? R[in.b] : bc->constants[-1 - in.b];                \
-    const Val &b = in.c >= 0 ? R[in.c] : bc->constants[-1 - in.c];                \
+    const Val &a = in.b >= 0 ? R[in.b] : K[-1 - in.b];                \
+    const Val &b = in.c >= 0 ? R[in.c] : K[-1 - in.c];                \
     if (a.kind == Val::kNum && b.kind == Val::kNum) {                            \
       const double x = a.num, y = b.num;                                         \
       SetNum(R[in.a], EXPR);                                                     \
@@ -606,8 +608,8 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
           MTENGRT_NEXT;
 #define MTENGRT_JUMP_UNLESS(OPCODE, RELATION)                                           \
   MTENGRT_CASE(OPCODE) {                                                                   \
-    const Val &a = in.b >= 0 ? R[in.b] : bc->constants[-1 - in.b];                        \
-    const Val &b = in.c >= 0 ? R[in.c] : bc->constants[-1 - in.c];                        \
+    const Val &a = in.b >= 0 ? R[in.b] : K[-1 - in.b];                        \
+    const Val &b = in.c >= 0 ? R[in.c] : K[-1 - in.c];                        \
     bool holds;                                                                          \
     if (a.kind == Val::kNum && b.kind == Val::kNum) {                                    \
       holds = a.num RELATION b.num;                                                      \
@@ -633,7 +635,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
           // The element loop's case: x[i] of a matrix, i a number.
           if (items[0] == 1 && items[1] == kItemValue && base.kind == Val::kRef) {
             const GAUSS_Matrix_t *m = base.ref->matrixIf();
-            const Val &i = items[2] >= 0 ? R[items[2]] : bc->constants[-1 - items[2]];
+            const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
             if (m != nullptr && i.kind == Val::kNum) {
               const double d = i.num;
               const std::size_t size =
@@ -653,8 +655,8 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
           const std::int32_t *items = lists + in.c;
           Val &slot = R[in.a];
           if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && slot.kind == Val::kRef) {
-            const Val &i = items[2] >= 0 ? R[items[2]] : bc->constants[-1 - items[2]];
-            const Val &v = in.b >= 0 ? R[in.b] : bc->constants[-1 - in.b];
+            const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
+            const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
             const GAUSS_Matrix_t *m = slot.ref->matrixIf();
             if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr &&
                 OwnedHere(slot.ref)) {
