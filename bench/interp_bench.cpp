@@ -29,9 +29,8 @@ struct Case {
   const char *luaSetup;  // run once, untimed
 };
 
-const Case kTopLevel = {
-    "s = 0; for i (1, 10000000, 1); s = s + i*0.5; endfor;",
-    "s = 0; for i = 1, 10000000, 1 do s = s + i*0.5 end", ""};
+const Case kTopLevel = {"s = 0; for i (1, 10000000, 1); s = s + i*0.5; endfor;",
+                        "s = 0; for i = 1, 10000000, 1 do s = s + i*0.5 end", ""};
 
 const Case kLocals = {
     "proc (1) = sumloop(n); local s, i; s = 0; for i (1, n, 1); s = s + i*0.5; endfor; "
@@ -86,8 +85,7 @@ void RunEngine(benchmark::State &state, const Case &c) {
 void RunLua(benchmark::State &state, const Case &c) {
   lua_State *lua = luaL_newstate();
   luaL_openlibs(lua);
-  if (luaL_dostring(lua, c.luaSetup) != LUA_OK ||
-      luaL_loadstring(lua, c.lua) != LUA_OK) {
+  if (luaL_dostring(lua, c.luaSetup) != LUA_OK || luaL_loadstring(lua, c.lua) != LUA_OK) {
     state.SkipWithError(lua_tostring(lua, -1));
     lua_close(lua);
     return;
@@ -103,10 +101,10 @@ void RunLua(benchmark::State &state, const Case &c) {
   lua_close(lua);
 }
 
-#define INTERP_CASE(Name, c)                                                         \
-  void BM_Engine##Name(benchmark::State &state) { RunEngine(state, c); }             \
-  BENCHMARK(BM_Engine##Name)->Unit(benchmark::kMillisecond)->UseRealTime();          \
-  void BM_Lua##Name(benchmark::State &state) { RunLua(state, c); }                   \
+#define INTERP_CASE(Name, c)                                                \
+  void BM_Engine##Name(benchmark::State &state) { RunEngine(state, c); }    \
+  BENCHMARK(BM_Engine##Name)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+  void BM_Lua##Name(benchmark::State &state) { RunLua(state, c); }          \
   BENCHMARK(BM_Lua##Name)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 INTERP_CASE(TopLevelLoop, kTopLevel)

@@ -45,10 +45,8 @@ struct Counted {
 TEST_F(Machine, EveryStatementAndLoopRoundCountsOneStep) {
   const std::vector<Counted> cases = {
       {"two statements", "x = 1; y = 2;", 2},
-      {"for: the statement, each round, each body statement",
-       "for i (1, 3, 1); x = i; endfor;", 7},
-      {"do while: also the round whose test fails", "i = 0; do while i < 3; i = i + 1; endo;",
-       9},
+      {"for: the statement, each round, each body statement", "for i (1, 3, 1); x = i; endfor;", 7},
+      {"do while: also the round whose test fails", "i = 0; do while i < 3; i = i + 1; endo;", 9},
       {"do until", "i = 0; do until i >= 2; i = i + 1; endo;", 7},
       {"elseif tests count, the branch taken its statements",
        "if 0; x = 1; elseif 1; x = 2; else; x = 3; endif;", 3},
@@ -88,16 +86,21 @@ TEST_F(Machine, AnUnsetLocalFailsBeforeTheOperandsToItsRight) {
       {"an index before the assigned value",
        "proc f; local u, m; m = zeros(2, 1); m[u] = p(1); retp(m); endp; x = f();",
        mtengrt::kUndefinedVariable, ""},
-      {"set on one branch only", "proc f(c); local u; if c; u = 1; endif; retp(u + p(1)); endp; "
-       "x = f(0);", mtengrt::kUndefinedVariable, ""},
-      {"set on every branch", "proc f(c); local u; if c; u = 1; else; u = 2; endif; "
-       "retp(u + p(1)); endp; x = f(0); print x;", 0, "ran3\n"},
+      {"set on one branch only",
+       "proc f(c); local u; if c; u = 1; endif; retp(u + p(1)); endp; "
+       "x = f(0);",
+       mtengrt::kUndefinedVariable, ""},
+      {"set on every branch",
+       "proc f(c); local u; if c; u = 1; else; u = 2; endif; "
+       "retp(u + p(1)); endp; x = f(0); print x;",
+       0, "ran3\n"},
       {"set inside a loop that may not run",
        "proc f(n); local u, k; for k (1, n, 1); u = k; endfor; retp(u + p(1)); endp; x = f(0);",
        mtengrt::kUndefinedVariable, ""},
       {"a loop variable inside its loop",
        "proc f(n); local k, s; s = 0; for k (1, n, 1); s = s + k * p(1); endfor; retp(s); endp; "
-       "x = f(2); print x;", 0, "ranran3\n"},
+       "x = f(2); print x;",
+       0, "ranran3\n"},
   };
   for (const Failing &c : cases) {
     const RunResult r = Run(std::string(kPrinter) + c.program);
@@ -123,8 +126,10 @@ TEST_F(Machine, ACallSiteCallsTheLatestDefinition) {
   for (char &ch : path) {
     if (ch == '\\') ch = '/';
   }
-  const std::string program = "proc f; retp(1); endp; r = zeros(1, 3); for i (1, 3, 1); "
-                              "r[i] = f(); if i == 1; run \"" + path + "\"; endif; endfor;";
+  const std::string program =
+      "proc f; retp(1); endp; r = zeros(1, 3); for i (1, 3, 1); "
+      "r[i] = f(); if i == 1; run \"" +
+      path + "\"; endif; endfor;";
   const RunResult result = Run(program);
   std::filesystem::remove(file);
   ASSERT_EQ(result.error, 0) << result.errorText;

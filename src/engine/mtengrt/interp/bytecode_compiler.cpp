@@ -18,8 +18,18 @@ namespace {
 
 bool IsRelation(std::uint8_t op) {
   switch (op) {
-    case kEq: case kNe: case kLt: case kGt: case kLe: case kGe:
-    case kEEq: case kENe: case kELt: case kEGt: case kELe: case kEGe:
+    case kEq:
+    case kNe:
+    case kLt:
+    case kGt:
+    case kLe:
+    case kGe:
+    case kEEq:
+    case kENe:
+    case kELt:
+    case kEGt:
+    case kELe:
+    case kEGe:
       return true;
     default:
       return false;
@@ -30,12 +40,23 @@ bool IsRelation(std::uint8_t op) {
 // they agree, and the slow path takes the BinaryOp).
 Op JumpUnlessRelation(std::uint8_t op) {
   switch (op) {
-    case kEq: case kEEq: return Op::kJumpIfNotEq;
-    case kNe: case kENe: return Op::kJumpIfNotNe;
-    case kLt: case kELt: return Op::kJumpIfNotLt;
-    case kGt: case kEGt: return Op::kJumpIfNotGt;
-    case kLe: case kELe: return Op::kJumpIfNotLe;
-    default: return Op::kJumpIfNotGe;
+    case kEq:
+    case kEEq:
+      return Op::kJumpIfNotEq;
+    case kNe:
+    case kENe:
+      return Op::kJumpIfNotNe;
+    case kLt:
+    case kELt:
+      return Op::kJumpIfNotLt;
+    case kGt:
+    case kEGt:
+      return Op::kJumpIfNotGt;
+    case kLe:
+    case kELe:
+      return Op::kJumpIfNotLe;
+    default:
+      return Op::kJumpIfNotGe;
   }
 }
 
@@ -45,7 +66,8 @@ class Compiler {
 
   Bytecode Run() {
     out_.top = Body(unit_.body, 0, 0);
-    for (const ProcDef &proc : unit_.procs) out_.procs.push_back(Body(proc.body, proc.slots, proc.args));
+    for (const ProcDef &proc : unit_.procs)
+      out_.procs.push_back(Body(proc.body, proc.slots, proc.args));
     return std::move(out_);
   }
 
@@ -201,8 +223,7 @@ class Compiler {
         const Node &target = N(n.a);
         const std::int32_t items = IndexItems(n, Simple(N(n.b)));
         const std::int32_t value = Expr(n.b, -1);
-        Emit(Op::kAssignIndex, target.sym, value, items,
-             target.kind == NodeKind::kLocal ? 0 : 1);
+        Emit(Op::kAssignIndex, target.sym, value, items, target.kind == NodeKind::kLocal ? 0 : 1);
         break;
       }
       case NodeKind::kMultiAssign: {
@@ -537,8 +558,7 @@ class Compiler {
   std::int32_t Text(std::int32_t sym) {
     auto found = texts_.find(sym);
     if (found != texts_.end()) return found->second;
-    const std::int32_t operand =
-        Constant(MakeString(unit_.strings[static_cast<std::size_t>(sym)]));
+    const std::int32_t operand = Constant(MakeString(unit_.strings[static_cast<std::size_t>(sym)]));
     texts_[sym] = operand;
     return operand;
   }
@@ -567,11 +587,23 @@ class Compiler {
         r = Dest(dst, mark);
         Op op = Op::kBinary;
         switch (n.op) {
-          case kAdd: op = Op::kAdd; break;
-          case kSub: op = Op::kSub; break;
-          case kMul: case kEMul: op = Op::kMul; break;
-          case kDiv: case kEDiv: op = Op::kDiv; break;
-          default: op = IsRelation(n.op) ? Op::kCompare : Op::kBinary; break;
+          case kAdd:
+            op = Op::kAdd;
+            break;
+          case kSub:
+            op = Op::kSub;
+            break;
+          case kMul:
+          case kEMul:
+            op = Op::kMul;
+            break;
+          case kDiv:
+          case kEDiv:
+            op = Op::kDiv;
+            break;
+          default:
+            op = IsRelation(n.op) ? Op::kCompare : Op::kBinary;
+            break;
         }
         Emit(op, r, a, b, n.op);
         break;
@@ -654,9 +686,7 @@ class Compiler {
 
 }  // namespace
 
-Bytecode CompileBytecode(const Unit &unit) {
-  return Compiler(unit).Run();
-}
+Bytecode CompileBytecode(const Unit &unit) { return Compiler(unit).Run(); }
 
 }  // namespace interp
 }  // namespace mtengrt

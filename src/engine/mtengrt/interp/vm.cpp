@@ -47,12 +47,23 @@ bool OwnedHere(const ValuePtr &ref) noexcept {
 
 inline bool Compare(std::uint8_t op, double x, double y) {
   switch (op) {
-    case kEq: case kEEq: return x == y;
-    case kNe: case kENe: return x != y;
-    case kLt: case kELt: return x < y;
-    case kGt: case kEGt: return x > y;
-    case kLe: case kELe: return x <= y;
-    default: return x >= y;  // kGe, kEGe
+    case kEq:
+    case kEEq:
+      return x == y;
+    case kNe:
+    case kENe:
+      return x != y;
+    case kLt:
+    case kELt:
+      return x < y;
+    case kGt:
+    case kEGt:
+      return x > y;
+    case kLe:
+    case kELe:
+      return x <= y;
+    default:
+      return x >= y;  // kGe, kEGe
   }
 }
 
@@ -383,13 +394,11 @@ void Machine::AssignIndex(const Frame &frame, const Instr &in) {
   const Val &value = Operand(frame, in.b);
   Cell &cell = *frame.code->cells[static_cast<std::size_t>(in.a)];
   auto undefined = [&] {
-    ThrowWhat(kUndefinedVariable,
-              Shown(frame.code->unit->globals[static_cast<std::size_t>(in.a)]));
+    ThrowWhat(kUndefinedVariable, Shown(frame.code->unit->globals[static_cast<std::size_t>(in.a)]));
   };
   Val current = cell.Load();
   if (current.absent()) undefined();
-  if (current.kind == Val::kRef && current.ref->type() == SymbolType::kMatrix &&
-      IsMatrix(value)) {
+  if (current.kind == Val::kRef && current.ref->type() == SymbolType::kMatrix && IsMatrix(value)) {
     const GAUSS_Matrix_t &m = current.ref->matrix();
     const int rows = m.rows;
     const int cols = m.cols;
@@ -410,7 +419,8 @@ void Machine::AssignIndex(const Frame &frame, const Instr &in) {
       const GAUSS_Matrix_t &now = held.ref->matrix();
       if (now.rows != rows || now.cols != cols) return;
       double *data = now.values;
-      for (std::size_t k = 0; k < offsets.size(); ++k) data[offsets[k]] = v.data[v.size() == 1 ? 0 : k];
+      for (std::size_t k = 0; k < offsets.size(); ++k)
+        data[offsets[k]] = v.data[v.size() == 1 ? 0 : k];
       done = true;
     });
     if (done) return;
@@ -426,8 +436,7 @@ void Machine::AssignIndex(const Frame &frame, const Instr &in) {
 void Machine::LoadGlobal(const Frame &frame, const Instr &in) {
   Val value = frame.code->cells[static_cast<std::size_t>(in.b)]->Load();
   if (value.absent()) {
-    ThrowWhat(kUndefinedVariable,
-              Shown(frame.code->unit->globals[static_cast<std::size_t>(in.b)]));
+    ThrowWhat(kUndefinedVariable, Shown(frame.code->unit->globals[static_cast<std::size_t>(in.b)]));
   }
   frame.regs[in.a] = std::move(value);
 }
@@ -487,10 +496,10 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
   // better than one shared switch.
 #if defined(__GNUC__)
 #define MTENGRT_CASE(op) L_##op:
-#define MTENGRT_DISPATCH                                  \
-  do {                                                    \
-    if (pc->steps != 0) Step();                           \
-    goto *kHandlers[static_cast<std::size_t>(pc->op)];    \
+#define MTENGRT_DISPATCH                               \
+  do {                                                 \
+    if (pc->steps != 0) Step();                        \
+    goto *kHandlers[static_cast<std::size_t>(pc->op)]; \
   } while (0)
 #define MTENGRT_LABEL(op) &&L_##op,
   static const void *const kHandlers[] = {MTENGRT_OPCODES(MTENGRT_LABEL)};
@@ -499,9 +508,9 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
 #define MTENGRT_CASE(op) case Op::op:
 #define MTENGRT_DISPATCH continue
 #endif
-#define MTENGRT_NEXT \
-  do {               \
-    ++pc;            \
+#define MTENGRT_NEXT  \
+  do {                \
+    ++pc;             \
     MTENGRT_DISPATCH; \
   } while (0)
 #define in (*pc)
@@ -516,323 +525,328 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         default:
           Throw(kInternalError, "Not an instruction");
 #endif
-        MTENGRT_CASE(kStep)
-          MTENGRT_NEXT;
-        MTENGRT_CASE(kMove) {
-          const Val &v = O(in.b);
-          if (v.kind == Val::kNum) {
-            SetNum(R[in.a], v.num);
-          } else if (&R[in.a] != &v) {
-            R[in.a] = v;
-          }
+      MTENGRT_CASE(kStep) { MTENGRT_NEXT; }
+      MTENGRT_CASE(kMove) {
+        const Val &v = O(in.b);
+        if (v.kind == Val::kNum) {
+          SetNum(R[in.a], v.num);
+        } else if (&R[in.a] != &v) {
+          R[in.a] = v;
+        }
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kCheck) {
+        if (R[in.a].absent()) Undefined(frame, in.a);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kLoadGlobal) {
+        const Cell &cell = *cells[in.b];
+        double number;
+        if (cell.LoadNum(number)) {
+          SetNum(R[in.a], number);
           MTENGRT_NEXT;
         }
-        MTENGRT_CASE(kCheck)
-          if (R[in.a].absent()) Undefined(frame, in.a);
-          MTENGRT_NEXT;
-        MTENGRT_CASE(kLoadGlobal) {
-          const Cell &cell = *cells[in.b];
-          double number;
-          if (cell.LoadNum(number)) {
-            SetNum(R[in.a], number);
-            MTENGRT_NEXT;
-          }
-          LoadGlobal(frame, in);
-          MTENGRT_NEXT;
+        LoadGlobal(frame, in);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kStoreGlobal) {
+        const Val &v = O(in.b);
+        if (v.kind == Val::kNum) {
+          cells[in.a]->StoreNum(v.num);
+        } else {
+          Val old = cells[in.a]->Exchange(v);
         }
-        MTENGRT_CASE(kStoreGlobal) {
-          const Val &v = O(in.b);
-          if (v.kind == Val::kNum) {
-            cells[in.a]->StoreNum(v.num);
-          } else {
-            Val old = cells[in.a]->Exchange(v);
-          }
-          MTENGRT_NEXT;
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kNeg) {
+        const Val &v = O(in.b);
+        if (v.kind == Val::kNum) {
+          SetNum(R[in.a], -v.num);
+        } else {
+          R[in.a] = Unary(kNeg, v);
         }
-        MTENGRT_CASE(kNeg) {
-          const Val &v = O(in.b);
-          if (v.kind == Val::kNum) {
-            SetNum(R[in.a], -v.num);
-          } else {
-            R[in.a] = Unary(kNeg, v);
-          }
-          MTENGRT_NEXT;
-        }
-        MTENGRT_CASE(kUnary) {
-          R[in.a] = Unary(static_cast<UnaryOp>(in.x), O(in.b));
-          MTENGRT_NEXT;
-        }
-#define MTENGRT_ARITHMETIC(OPCODE, EXPR)                                         \
-  MTENGRT_CASE(OPCODE) {                                                           \
-    const Val &a = in.b >= 0 ? R[in.b] : K[-1 - in.b];                \
-    const Val &b = in.c >= 0 ? R[in.c] : K[-1 - in.c];                \
-    if (a.kind == Val::kNum && b.kind == Val::kNum) {                            \
-      const double x = a.num, y = b.num;                                         \
-      SetNum(R[in.a], EXPR);                                                     \
-      MTENGRT_NEXT;                                                                     \
-    }                                                                            \
-    R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));             \
-    MTENGRT_NEXT;                                                                \
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kUnary) {
+        R[in.a] = Unary(static_cast<UnaryOp>(in.x), O(in.b));
+        MTENGRT_NEXT;
+      }
+#define MTENGRT_ARITHMETIC(OPCODE, EXPR)                             \
+  MTENGRT_CASE(OPCODE) {                                             \
+    const Val &a = in.b >= 0 ? R[in.b] : K[-1 - in.b];               \
+    const Val &b = in.c >= 0 ? R[in.c] : K[-1 - in.c];               \
+    if (a.kind == Val::kNum && b.kind == Val::kNum) {                \
+      const double x = a.num, y = b.num;                             \
+      SetNum(R[in.a], EXPR);                                         \
+      MTENGRT_NEXT;                                                  \
+    }                                                                \
+    R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c)); \
+    MTENGRT_NEXT;                                                    \
   }
-          MTENGRT_ARITHMETIC(kAdd, x + y)
-          MTENGRT_ARITHMETIC(kSub, x - y)
-          MTENGRT_ARITHMETIC(kMul, x * y)
-          MTENGRT_ARITHMETIC(kDiv, x / y)
-          MTENGRT_ARITHMETIC(kCompare, Compare(in.x, x, y) ? 1.0 : 0.0)
+      MTENGRT_ARITHMETIC(kAdd, x + y)
+      MTENGRT_ARITHMETIC(kSub, x - y)
+      MTENGRT_ARITHMETIC(kMul, x * y)
+      MTENGRT_ARITHMETIC(kDiv, x / y)
+      MTENGRT_ARITHMETIC(kCompare, Compare(in.x, x, y) ? 1.0 : 0.0)
 #undef MTENGRT_ARITHMETIC
-        MTENGRT_CASE(kBinary) {
-          R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));
-          MTENGRT_NEXT;
-        }
-        MTENGRT_CASE(kTruth) {
-          const bool truth = Truth(O(in.b));
-          SetNum(R[in.a], truth ? 1.0 : 0.0);
-          MTENGRT_NEXT;
-        }
-        MTENGRT_CASE(kJump)
+      MTENGRT_CASE(kBinary) {
+        R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kTruth) {
+        const bool truth = Truth(O(in.b));
+        SetNum(R[in.a], truth ? 1.0 : 0.0);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kJump) {
+        pc = start + in.a;
+        MTENGRT_DISPATCH;
+      }
+      MTENGRT_CASE(kJumpIfNot) {
+        const Val &v = O(in.b);
+        if (v.kind == Val::kNum ? v.num == 0.0 : !Truth(v)) {
           pc = start + in.a;
           MTENGRT_DISPATCH;
-        MTENGRT_CASE(kJumpIfNot) {
-          const Val &v = O(in.b);
-          if (v.kind == Val::kNum ? v.num == 0.0 : !Truth(v)) {
-            pc = start + in.a;
-            MTENGRT_DISPATCH;
-          }
-          MTENGRT_NEXT;
         }
-        MTENGRT_CASE(kJumpIf)
-          if (Truth(O(in.b))) {
-            pc = start + in.a;
-            MTENGRT_DISPATCH;
-          }
-          MTENGRT_NEXT;
-#define MTENGRT_JUMP_UNLESS(OPCODE, RELATION)                                           \
-  MTENGRT_CASE(OPCODE) {                                                                   \
-    const Val &a = in.b >= 0 ? R[in.b] : K[-1 - in.b];                        \
-    const Val &b = in.c >= 0 ? R[in.c] : K[-1 - in.c];                        \
-    bool holds;                                                                          \
-    if (a.kind == Val::kNum && b.kind == Val::kNum) {                                    \
-      holds = a.num RELATION b.num;                                                      \
-    } else {                                                                             \
-      holds = Truth(Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c)));             \
-    }                                                                                    \
-    if (!holds) {                                                                        \
-      pc = start + in.a;                                                                 \
-      MTENGRT_DISPATCH;                                                                          \
-    }                                                                                    \
-    MTENGRT_NEXT;                                                                               \
-  }
-          MTENGRT_JUMP_UNLESS(kJumpIfNotEq, ==)
-          MTENGRT_JUMP_UNLESS(kJumpIfNotNe, !=)
-          MTENGRT_JUMP_UNLESS(kJumpIfNotLt, <)
-          MTENGRT_JUMP_UNLESS(kJumpIfNotGt, >)
-          MTENGRT_JUMP_UNLESS(kJumpIfNotLe, <=)
-          MTENGRT_JUMP_UNLESS(kJumpIfNotGe, >=)
-#undef MTENGRT_JUMP_UNLESS
-        MTENGRT_CASE(kIndex) {
-          const std::int32_t *items = lists + in.c;
-          const Val &base = O(in.b);
-          // The element loop's case: x[i] of a matrix, i a number.
-          if (items[0] == 1 && items[1] == kItemValue && base.kind == Val::kRef) {
-            const GAUSS_Matrix_t *m = base.ref->matrixIf();
-            const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
-            if (m != nullptr && i.kind == Val::kNum) {
-              const double d = i.num;
-              const std::size_t size =
-                  static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
-              if (d >= 1 && d < static_cast<double>(size) + 1) {
-                SetNum(R[in.a], m->values[static_cast<std::size_t>(d) - 1]);
-                MTENGRT_NEXT;
-              }
-            }
-          }
-          R[in.a] = Index(frame, base, items);
-          MTENGRT_NEXT;
-        }
-        MTENGRT_CASE(kAssignIndex) {
-          // The element loop's case: x[i] = v of a local matrix nobody else
-          // holds, i and v numbers.
-          const std::int32_t *items = lists + in.c;
-          Val &slot = R[in.a];
-          if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && slot.kind == Val::kRef) {
-            const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
-            const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
-            const GAUSS_Matrix_t *m = slot.ref->matrixIf();
-            if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr &&
-                OwnedHere(slot.ref)) {
-              const double d = i.num;
-              const std::size_t size =
-                  static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
-              if (d >= 1 && d < static_cast<double>(size) + 1) {
-                m->values[static_cast<std::size_t>(d) - 1] = v.num;
-                MTENGRT_NEXT;
-              }
-            }
-          }
-          AssignIndex(frame, in);
-          MTENGRT_NEXT;
-        }
-        MTENGRT_CASE(kBuiltin) {
-          RunBuiltin(frame, in);
-          MTENGRT_NEXT;
-        }
-        MTENGRT_CASE(kCall) {
-          const std::int32_t *site = lists + in.c;
-          const CachedProcedure &proc = Resolve(frame, site);
-          const std::int32_t *args = lists + site[1];
-          const std::int32_t count = args[0];
-          const ProcDef &def = *proc.def;
-          if (count != def.args) CheckArgumentCount(def, static_cast<std::size_t>(count));
-          if (calls_ + 1 > kMaxCallDepth)
-            Throw(kNestingTooDeep, "Program nested too deeply at run time");
-          const Chunk &chunk = *proc.chunk;
-          Suspended caller;
-          caller.frame = frame;
-          caller.resume = pc;
-          caller.registers = static_cast<std::size_t>(chunk.registers);
-          Frame callee;
-          callee.code = proc.code;
-          callee.proc = &def;
-          callee.regs = registers_.Push(caller.registers, caller.mark);
-          for (std::int32_t k = 0; k < count; ++k) {
-            const Val &v = O(args[1 + k]);
-            if (v.kind == Val::kNum) {
-              callee.regs[k].kind = Val::kNum;  // a new frame's registers hold nothing
-              callee.regs[k].num = v.num;
-            } else {
-              callee.regs[k] = v;
-            }
-          }
-          active_.push_back(caller);
-          ++calls_;
-          enter(callee);
-          pc = start + chunk.entry;
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kJumpIf) {
+        if (Truth(O(in.b))) {
+          pc = start + in.a;
           MTENGRT_DISPATCH;
         }
-        MTENGRT_CASE(kCallStatement) {
-          Call(frame, lists + in.c);
-          if (!results_.empty()) {
-            Val first = std::move(results_[0]);
-            results_.clear();
-            PrintValue(first, in.x == 0);
-          }
-          MTENGRT_NEXT;
-        }
-        MTENGRT_CASE(kCallMulti) {
-          CallMulti(frame, in);
-          MTENGRT_NEXT;
-        }
-        MTENGRT_CASE(kReturn) {
-          const std::int32_t *list = lists + in.a;
-          // Every call this frame made has taken its results by now.
-          results_.clear();
-          for (std::int32_t k = 0; k < list[0]; ++k) {
-            const Val &v = O(list[1 + k]);
-            if (v.kind == Val::kNum) {
-              results_.emplace_back(v.num);
-            } else {
-              results_.push_back(v);
+        MTENGRT_NEXT;
+      }
+#define MTENGRT_JUMP_UNLESS(OPCODE, RELATION)                               \
+  MTENGRT_CASE(OPCODE) {                                                    \
+    const Val &a = in.b >= 0 ? R[in.b] : K[-1 - in.b];                      \
+    const Val &b = in.c >= 0 ? R[in.c] : K[-1 - in.c];                      \
+    bool holds;                                                             \
+    if (a.kind == Val::kNum && b.kind == Val::kNum) {                       \
+      holds = a.num RELATION b.num;                                         \
+    } else {                                                                \
+      holds = Truth(Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c))); \
+    }                                                                       \
+    if (!holds) {                                                           \
+      pc = start + in.a;                                                    \
+      MTENGRT_DISPATCH;                                                     \
+    }                                                                       \
+    MTENGRT_NEXT;                                                           \
+  }
+      MTENGRT_JUMP_UNLESS(kJumpIfNotEq, ==)
+      MTENGRT_JUMP_UNLESS(kJumpIfNotNe, !=)
+      MTENGRT_JUMP_UNLESS(kJumpIfNotLt, <)
+      MTENGRT_JUMP_UNLESS(kJumpIfNotGt, >)
+      MTENGRT_JUMP_UNLESS(kJumpIfNotLe, <=)
+      MTENGRT_JUMP_UNLESS(kJumpIfNotGe, >=)
+#undef MTENGRT_JUMP_UNLESS
+      MTENGRT_CASE(kIndex) {
+        const std::int32_t *items = lists + in.c;
+        const Val &base = O(in.b);
+        // The element loop's case: x[i] of a matrix, i a number.
+        if (items[0] == 1 && items[1] == kItemValue && base.kind == Val::kRef) {
+          const GAUSS_Matrix_t *m = base.ref->matrixIf();
+          const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
+          if (m != nullptr && i.kind == Val::kNum) {
+            const double d = i.num;
+            const std::size_t size =
+                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
+            if (d >= 1 && d < static_cast<double>(size) + 1) {
+              SetNum(R[in.a], m->values[static_cast<std::size_t>(d) - 1]);
+              MTENGRT_NEXT;
             }
           }
-          if (active_.size() == base) return;
-          // Back to the caller of a kCall; its errors are its own again.
-          const Suspended caller = active_.back();
-          active_.pop_back();
-          registers_.Pop(R, caller.registers, caller.mark);
-          --calls_;
-          const ProcDef &def = *frame.proc;
-          enter(caller.frame);
-          pc = caller.resume;
-          if (results_.size() != static_cast<std::size_t>(def.results)) CheckResultCount(def);
-          if (results_.size() != 1) {
-            const std::int32_t *site = lists + in.c;
-            ThrowWhat(kResultCount,
-                      Shown(code->unit->strings[static_cast<std::size_t>(site[0])]) + " gives " +
-                          std::to_string(results_.size()) + " results, not 1");
+        }
+        R[in.a] = Index(frame, base, items);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kAssignIndex) {
+        // The element loop's case: x[i] = v of a local matrix nobody else
+        // holds, i and v numbers.
+        const std::int32_t *items = lists + in.c;
+        Val &slot = R[in.a];
+        if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && slot.kind == Val::kRef) {
+          const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
+          const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
+          const GAUSS_Matrix_t *m = slot.ref->matrixIf();
+          if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr && OwnedHere(slot.ref)) {
+            const double d = i.num;
+            const std::size_t size =
+                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
+            if (d >= 1 && d < static_cast<double>(size) + 1) {
+              m->values[static_cast<std::size_t>(d) - 1] = v.num;
+              MTENGRT_NEXT;
+            }
           }
-          if (results_[0].kind == Val::kNum) {
-            SetNum(R[in.a], results_[0].num);
+        }
+        AssignIndex(frame, in);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kBuiltin) {
+        RunBuiltin(frame, in);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kCall) {
+        const std::int32_t *site = lists + in.c;
+        const CachedProcedure &proc = Resolve(frame, site);
+        const std::int32_t *args = lists + site[1];
+        const std::int32_t count = args[0];
+        const ProcDef &def = *proc.def;
+        if (count != def.args) CheckArgumentCount(def, static_cast<std::size_t>(count));
+        if (calls_ + 1 > kMaxCallDepth)
+          Throw(kNestingTooDeep, "Program nested too deeply at run time");
+        const Chunk &chunk = *proc.chunk;
+        Suspended caller;
+        caller.frame = frame;
+        caller.resume = pc;
+        caller.registers = static_cast<std::size_t>(chunk.registers);
+        Frame callee;
+        callee.code = proc.code;
+        callee.proc = &def;
+        callee.regs = registers_.Push(caller.registers, caller.mark);
+        for (std::int32_t k = 0; k < count; ++k) {
+          const Val &v = O(args[1 + k]);
+          if (v.kind == Val::kNum) {
+            callee.regs[k].kind = Val::kNum;  // a new frame's registers hold nothing
+            callee.regs[k].num = v.num;
           } else {
-            R[in.a] = std::move(results_[0]);
+            callee.regs[k] = v;
           }
+        }
+        active_.push_back(caller);
+        ++calls_;
+        enter(callee);
+        pc = start + chunk.entry;
+        MTENGRT_DISPATCH;
+      }
+      MTENGRT_CASE(kCallStatement) {
+        Call(frame, lists + in.c);
+        if (!results_.empty()) {
+          Val first = std::move(results_[0]);
           results_.clear();
-          MTENGRT_NEXT;
+          PrintValue(first, in.x == 0);
         }
-        MTENGRT_CASE(kToScalar) {
-          const double d = Scalar(R[in.a], "for");
-          SetNum(R[in.a], d);
-          MTENGRT_NEXT;
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kCallMulti) {
+        CallMulti(frame, in);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kReturn) {
+        const std::int32_t *list = lists + in.a;
+        // Every call this frame made has taken its results by now.
+        results_.clear();
+        for (std::int32_t k = 0; k < list[0]; ++k) {
+          const Val &v = O(list[1 + k]);
+          if (v.kind == Val::kNum) {
+            results_.emplace_back(v.num);
+          } else {
+            results_.push_back(v);
+          }
         }
-        MTENGRT_CASE(kForPrepare)
-        MTENGRT_CASE(kForLoop) {
-          Val *loop = R + in.a;
-          const double start_ = loop[1].num, stop = loop[2].num, step = loop[3].num;
-          double round;
+        if (active_.size() == base) return;
+        // Back to the caller of a kCall; its errors are its own again.
+        const Suspended caller = active_.back();
+        active_.pop_back();
+        registers_.Pop(R, caller.registers, caller.mark);
+        --calls_;
+        const ProcDef &def = *frame.proc;
+        enter(caller.frame);
+        pc = caller.resume;
+        if (results_.size() != static_cast<std::size_t>(def.results)) CheckResultCount(def);
+        if (results_.size() != 1) {
+          const std::int32_t *site = lists + in.c;
+          ThrowWhat(kResultCount, Shown(code->unit->strings[static_cast<std::size_t>(site[0])]) +
+                                      " gives " + std::to_string(results_.size()) +
+                                      " results, not 1");
+        }
+        if (results_[0].kind == Val::kNum) {
+          SetNum(R[in.a], results_[0].num);
+        } else {
+          R[in.a] = std::move(results_[0]);
+        }
+        results_.clear();
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kToScalar) {
+        const double d = Scalar(R[in.a], "for");
+        SetNum(R[in.a], d);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kForPrepare)
+      MTENGRT_CASE(kForLoop) {
+        Val *loop = R + in.a;
+        const double start_ = loop[1].num, stop = loop[2].num, step = loop[3].num;
+        double round;
+        if (in.op == Op::kForPrepare) {
+          if (step == 0.0 || std::isnan(step)) Throw(kZeroStep, "Loop step is zero");
+          round = 0;
+        } else {
+          round = loop[0].num + 1;
+        }
+        // From the start each time, so that steps like 0.1 do not drift.
+        const double value = start_ + round * step;
+        if (step > 0 ? !(value <= stop) : !(value >= stop)) {
           if (in.op == Op::kForPrepare) {
-            if (step == 0.0 || std::isnan(step)) Throw(kZeroStep, "Loop step is zero");
-            round = 0;
-          } else {
-            round = loop[0].num + 1;
-          }
-          // From the start each time, so that steps like 0.1 do not drift.
-          const double value = start_ + round * step;
-          if (step > 0 ? !(value <= stop) : !(value >= stop)) {
-            if (in.op == Op::kForPrepare) {
-              pc = start + in.c;
-              MTENGRT_DISPATCH;
-            }
-            MTENGRT_NEXT;
-          }
-          loop[0].num = round;
-          loop[0].kind = Val::kNum;
-          Step();
-          if (in.b >= 0) {
-            SetNum(R[in.b], value);
-          } else {
-            cells[-1 - in.b]->StoreNum(value);
-          }
-          if (in.op == Op::kForLoop) {
             pc = start + in.c;
             MTENGRT_DISPATCH;
           }
           MTENGRT_NEXT;
         }
-        MTENGRT_CASE(kPrintValue)
-          PrintValue(O(in.a), in.x == 0);
-          MTENGRT_NEXT;
-        MTENGRT_CASE(kSystem)
-          System(frame, in);
-          MTENGRT_NEXT;
-        MTENGRT_CASE(kEnd)
-          throw ProgramEnd();
-#if !defined(__GNUC__)
+        loop[0].num = round;
+        loop[0].kind = Val::kNum;
+        Step();
+        if (in.b >= 0) {
+          SetNum(R[in.b], value);
+        } else {
+          cells[-1 - in.b]->StoreNum(value);
+        }
+        if (in.op == Op::kForLoop) {
+          pc = start + in.c;
+          MTENGRT_DISPATCH;
+        }
+        MTENGRT_NEXT;
       }
-#endif
+      MTENGRT_CASE(kPrintValue) {
+        PrintValue(O(in.a), in.x == 0);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kSystem) {
+        System(frame, in);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kEnd) { throw ProgramEnd(); }
+#if !defined(__GNUC__)
     }
+#endif
+  }
 #undef in
 #undef MTENGRT_NEXT
 #undef MTENGRT_DISPATCH
 #undef MTENGRT_CASE
-  } catch (const ProgramEnd &) {
-    active_.resize(base);
-    throw;
-  } catch (const EngineError &) {
-    active_.resize(base);
-    if (!place_.known) {
-      place_.known = true;
-      place_.line = bc->lines[static_cast<std::size_t>(pc - start)];
-      place_.proc = frame.proc;
-    }
-    throw;
-  } catch (const std::bad_alloc &) {
-    active_.resize(base);
-    if (!place_.known) {
-      place_.known = true;
-      place_.line = bc->lines[static_cast<std::size_t>(pc - start)];
-      place_.proc = frame.proc;
-    }
-    throw;
+}
+catch (const ProgramEnd &) {
+  active_.resize(base);
+  throw;
+}
+catch (const EngineError &) {
+  active_.resize(base);
+  if (!place_.known) {
+    place_.known = true;
+    place_.line = bc->lines[static_cast<std::size_t>(pc - start)];
+    place_.proc = frame.proc;
   }
+  throw;
+}
+catch (const std::bad_alloc &) {
+  active_.resize(base);
+  if (!place_.known) {
+    place_.known = true;
+    place_.line = bc->lines[static_cast<std::size_t>(pc - start)];
+    place_.proc = frame.proc;
+  }
+  throw;
+}
 }
 
 }  // namespace interp

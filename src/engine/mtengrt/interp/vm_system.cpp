@@ -97,7 +97,8 @@ void Machine::SystemCheck(const Frame &frame, const Node &n) {
       break;
     case NodeKind::kDllcall:
       RequireUnsandboxed("dllcall");
-      if (n.count > kMaxForeignArgs) ThrowWhat(kArgumentCount, "dllcall passes at most 10 arguments");
+      if (n.count > kMaxForeignArgs)
+        ThrowWhat(kArgumentCount, "dllcall passes at most 10 arguments");
       FindForeign(ws_, frame.code->unit->strings[static_cast<std::size_t>(n.sym)]);
       break;
     default:
@@ -150,7 +151,8 @@ void Machine::System(const Frame &frame, const Instr &in) {
       break;
     case NodeKind::kErrorlog: {
       const TextView t = Text(args[0], "errorlog");
-      if (t.value->type() != SymbolType::kString) ThrowWhat(kTypeMismatch, "errorlog needs a string");
+      if (t.value->type() != SymbolType::kString)
+        ThrowWhat(kTypeMismatch, "errorlog needs a string");
       WriteErrorOutput(t.value->string().text);
       break;
     }
@@ -246,7 +248,8 @@ void Machine::Dllcall(const Frame &frame, const Node &n, const std::vector<Val> 
   void *pointers[kMaxForeignArgs] = {};
   for (std::int32_t k = 0; k < n.count; ++k) {
     ForeignArg &arg = args[static_cast<std::size_t>(k)];
-    const Node &e = unit.nodes[static_cast<std::size_t>(unit.lists[static_cast<std::size_t>(n.list + k)])];
+    const Node &e =
+        unit.nodes[static_cast<std::size_t>(unit.lists[static_cast<std::size_t>(n.list + k)])];
     if (e.kind == NodeKind::kGlobal || e.kind == NodeKind::kLocal) {
       arg.isVariable = true;
       arg.variable = e.kind == NodeKind::kLocal ? e.sym : -1 - e.sym;
