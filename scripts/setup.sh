@@ -8,6 +8,7 @@ packages+=(python3-pytest python3-numpy)  # the Python package's tests
 packages+=(python3-distributed)  # batch_map on a Dask cluster, its tests and benchmark
 packages+=(libreoffice-calc-nogui python3-uno libreoffice-script-provider-python)  # Calc macros
 packages+=(libreoffice-draw-nogui python3-pil)  # bindings/calc/picture.sh: the sheet drawn as PNG
+packages+=(liblua5.4-dev)  # the interpreter benchmark runs Lua 5.4 beside the engine
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

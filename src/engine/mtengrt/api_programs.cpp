@@ -28,8 +28,6 @@ using mtengrt::WorkspaceOf;
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 64u << 20;
-
 // Runs body; a program's error is also written to the error-output hook
 // (after every engine lock has been released by the unwinding).
 template <typename Body>
@@ -53,7 +51,7 @@ GAUSS_Program *AddCompiled(GAUSS_Workspace *handle, int threadSafe,
 std::string ReadFileOrFail(const char *path) {
   std::string bytes;
   const std::string resolved = mtengrt::interp::ResolvePath(path);
-  if (!mtengrt::interp::ReadWholeFile(resolved, bytes, kMaxFileBytes)) {
+  if (!mtengrt::interp::ReadWholeFile(resolved, bytes, mtengrt::interp::kMaxSourceBytes)) {
     mtengrt::interp::ThrowWhat(mtengrt::kFileError, mtengrt::interp::Shown(path));
   }
   return bytes;

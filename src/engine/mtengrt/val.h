@@ -7,14 +7,16 @@
 //
 // A Cell is one global of a workspace. Programs find their globals' cells
 // once, when they are bound to the workspace, and then read and write them
-// directly: a read copies the Val under the cell's lock, a write swaps it,
-// so a global is always read and written whole, every thread sees a write
-// at once, and no table lookup is made per access.
+// directly: a read copies the Val under the cell's lock (a number is read
+// without it, see LoadNum), a write swaps it, so a global is always read
+// and written whole, every thread sees a write at once, and no table lookup
+// is made per access.
 #ifndef VANTREL_ENGINE_MTENGRT_VAL_H
 #define VANTREL_ENGINE_MTENGRT_VAL_H
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -83,8 +85,21 @@ class Cell {
     return copy;
   }
   // Only the number is copied for a kNum, so this path never touches a
-  // reference count.
+  // reference count, and it takes no lock: it reads the cell's mirror of
+  // its number between two reads of the version, which every change makes
+  // odd while it runs; a reader that sees a change under way or a changed
+  // version takes the lock instead.
   bool LoadNum(double &out) const noexcept {
+    const std::uint32_t before = version_.load(std::memory_order_acquire);
+    if ((before & 1u) == 0) {
+      const bool isNum = mirrorIsNum_.load(std::memory_order_relaxed);
+      const std::uint64_t bits = mirrorBits_.load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (version_.load(std::memory_order_relaxed) == before) {
+        if (isNum) std::memcpy(&out, &bits, sizeof out);
+        return isNum;
+      }
+    }
     lock_.lock();
     const bool isNum = value_.kind == Val::kNum;
     if (isNum) out = value_.num;
@@ -93,22 +108,27 @@ class Cell {
   }
   void StoreNum(double number) noexcept {
     lock_.lock();
+    BeginChange();
     if (value_.kind == Val::kRef) {
       Val old = std::move(value_);
       value_.kind = Val::kNum;
       value_.num = number;
+      EndChange();
       lock_.unlock();
       return;  // `old` is released after the lock
     }
     value_.kind = Val::kNum;
     value_.num = number;
+    EndChange();
     lock_.unlock();
   }
   // Stores `value` and gives the previous one back, for the caller to
   // release outside the lock.
   Val Exchange(Val value) noexcept {
     lock_.lock();
+    BeginChange();
     std::swap(value_, value);
+    EndChange();
     lock_.unlock();
     return value;
   }
@@ -118,13 +138,32 @@ class Cell {
   template <typename F>
   void WithLocked(F &&f) noexcept {
     lock_.lock();
+    BeginChange();
     f(value_);
+    EndChange();
     lock_.unlock();
   }
 
  private:
+  // REQUIRES: lock_ held.
+  void BeginChange() noexcept {
+    version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+  }
+  void EndChange() noexcept {
+    const bool isNum = value_.kind == Val::kNum;
+    std::uint64_t bits = 0;
+    if (isNum) std::memcpy(&bits, &value_.num, sizeof bits);
+    mirrorIsNum_.store(isNum, std::memory_order_relaxed);
+    mirrorBits_.store(bits, std::memory_order_relaxed);
+    version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+
   mutable SpinLock lock_;
   Val value_;
+  std::atomic<std::uint32_t> version_{0};
+  std::atomic<bool> mirrorIsNum_{false};
+  std::atomic<std::uint64_t> mirrorBits_{0};
 };
 
 }  // namespace mtengrt

@@ -50,6 +50,13 @@ class Value {
 
   SymbolType type() const noexcept;
 
+  // The matrix, or null for another type: one inline test, for the
+  // interpreter's element fast paths.
+  const GAUSS_Matrix_t *matrixIf() const noexcept {
+    const MatrixRecord *record = std::get_if<MatrixRecord>(&record_);
+    return record != nullptr ? record->get() : nullptr;
+  }
+
   // REQUIRES: type() is the matching type.
   const GAUSS_Matrix_t &matrix() const noexcept { return *std::get<MatrixRecord>(record_); }
   const GAUSS_String_t &string() const noexcept { return *std::get<StringRecord>(record_); }

@@ -107,6 +107,7 @@ void Workspace::DefineProcedure(const std::string &key,
   auto &slot = procedures_[key];
   old = std::move(slot);
   slot = std::move(proc);
+  procedureGeneration_.fetch_add(1, std::memory_order_release);
   lock.unlock();
 }
 

@@ -142,6 +142,12 @@ class Workspace {
   // Procedures, by key. Defining replaces a procedure of the same name.
   std::shared_ptr<const interp::Procedure> FindProcedure(const std::string &key) const;
   void DefineProcedure(const std::string &key, std::shared_ptr<const interp::Procedure> proc);
+  // Changes with every DefineProcedure (after the table has changed), so a
+  // caller that remembers what FindProcedure gave may keep using it while
+  // this stays the same.
+  std::uint64_t ProcedureGeneration() const noexcept {
+    return procedureGeneration_.load(std::memory_order_acquire);
+  }
 
   // The libraries of the latest `dlibrary`.
   std::vector<std::shared_ptr<interp::Library>> Libraries() const;
@@ -171,6 +177,7 @@ class Workspace {
   mutable std::shared_mutex mutex_;  // globals_ and procedures_
   std::unordered_map<std::string, std::shared_ptr<Cell>> globals_;
   std::unordered_map<std::string, std::shared_ptr<const interp::Procedure>> procedures_;
+  std::atomic<std::uint64_t> procedureGeneration_{0};
   mutable std::mutex librariesMutex_;
   std::vector<std::shared_ptr<interp::Library>> libraries_;
   OutputFile output_;

@@ -12,6 +12,7 @@
 
 #include "../val.h"
 #include "../value.h"
+#include "bytecode.h"
 
 namespace mtengrt {
 namespace interp {
@@ -133,11 +134,12 @@ struct Unit {
   std::int32_t body = -1;  // the top level: a kBlock node
 };
 
-// A unit bound to one workspace: its globals' cells, found once.
+// A unit bound to one workspace: its globals' cells, found once, and the
+// bytecode made from its nodes.
 struct BoundUnit {
   std::shared_ptr<const Unit> unit;
   std::vector<std::shared_ptr<Cell>> cells;  // by global index
-  std::vector<Val> texts;                    // the unit's strings as values
+  Bytecode bytecode;                         // what runs
 };
 
 }  // namespace interp

@@ -17,7 +17,6 @@ namespace {
 constexpr char kMagic[8] = {'M', 'T', 'E', 'N', 'G', 'G', 'C', 'G'};
 constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 4;
 constexpr std::size_t kNodeBytes = 2 + 7 * 4 + 8;
-constexpr int kMaxSlots = 100000;
 
 [[noreturn]] void Bad(const char *what) {
   Throw(kBadCompiledFile, std::string("Damaged compiled file: ") + what);

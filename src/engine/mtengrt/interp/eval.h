@@ -1,5 +1,6 @@
-// The evaluator: runs a bound unit's top level, or one of a workspace's
-// procedures, on the calling thread.
+// Running code: binds units to workspaces and runs a bound unit's top
+// level, or one of a workspace's procedures, on the calling thread (with
+// the virtual machine of vm.h).
 //
 // Globals are read and written through their cells at the moment the
 // program reads or writes them (nothing is cached across statements), so
@@ -19,10 +20,8 @@
 namespace mtengrt {
 namespace interp {
 
-// Nesting of statements, expressions and calls at run time.
-constexpr int kMaxEvalDepth = 3000;
-
-// Binds a unit to a workspace: finds (or makes) the cells of its globals.
+// Binds a unit to a workspace: finds (or makes) the cells of its globals
+// and makes its bytecode.
 std::shared_ptr<const BoundUnit> Bind(std::shared_ptr<const Unit> unit, Workspace &workspace);
 
 // Runs a bound unit: defines its procedures in the workspace, then runs its

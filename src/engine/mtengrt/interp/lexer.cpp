@@ -147,6 +147,7 @@ void Lexer::Lex(Token &token) {
   token.begin = pos_;
   token.num = 0;
   token.text.clear();
+  token.word = Word::kNone;
   if (pos_ >= length_) {
     token.kind = Tok::kEnd;
     token.end = pos_;
@@ -162,6 +163,7 @@ void Lexer::Lex(Token &token) {
     while (end < length_ && IsIdentChar(text_[end])) ++end;
     token.kind = Tok::kIdent;
     token.text.assign(text_ + pos_, end - pos_);
+    token.word = WordOf(text_ + pos_, end - pos_);
     pos_ = end;
   } else {
     bool found = false;
@@ -271,10 +273,72 @@ Token Lexer::RawWord() {
   while (end < length_ && !IsSpace(text_[end]) && text_[end] != ';') ++end;
   token.kind = Tok::kIdent;
   token.text.assign(text_ + pos_, end - pos_);
+  token.word = WordOf(text_ + pos_, end - pos_);
   pos_ = end;
   token.end = pos_;
   return token;
 }
+
+namespace {
+
+// By Word, kNone first.
+const char *const kWordSpellings[] = {
+    "",
+    "if",
+    "elseif",
+    "else",
+    "endif",
+    "do",
+    "while",
+    "until",
+    "endo",
+    "for",
+    "endfor",
+    "proc",
+    "endp",
+    "local",
+    "retp",
+    "break",
+    "continue",
+    "print",
+    "format",
+    "clear",
+    "output",
+    "run",
+    "compile",
+    "dlibrary",
+    "dllcall",
+    "errorlog",
+    "rndseed",
+    "end",
+    "stop",
+    "and",
+    "or",
+    "not",
+    "file",
+    "reset",
+    "on",
+    "off",
+};
+
+}  // namespace
+
+Word WordOf(const char *text, std::size_t length) noexcept {
+  if (length < 2 || length > 8) return Word::kNone;
+  char lower[8];
+  for (std::size_t k = 0; k < length; ++k) {
+    const char c = text[k];
+    lower[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  for (std::size_t w = 1; w < sizeof kWordSpellings / sizeof kWordSpellings[0]; ++w) {
+    const char *spelling = kWordSpellings[w];
+    if (std::strlen(spelling) == length && std::memcmp(spelling, lower, length) == 0)
+      return static_cast<Word>(w);
+  }
+  return Word::kNone;
+}
+
+const char *Spelling(Word word) noexcept { return kWordSpellings[static_cast<std::size_t>(word)]; }
 
 std::string Lexer::Spelling(const Token &token) const {
   if (token.kind == Tok::kEnd) return "end of text";

@@ -56,6 +56,48 @@ enum class Tok : std::uint8_t {
   kTilde,
 };
 
+// The words the parser acts on, found by the lexer in any letter case
+// (a name token's `word`; kNone for every other name). Statement keywords,
+// operator words and the words of `output`.
+enum class Word : std::uint8_t {
+  kNone,
+  kIf,
+  kElseif,
+  kElse,
+  kEndif,
+  kDo,
+  kWhile,
+  kUntil,
+  kEndo,
+  kFor,
+  kEndfor,
+  kProc,
+  kEndp,
+  kLocal,
+  kRetp,
+  kBreak,
+  kContinue,
+  kPrint,
+  kFormat,
+  kClear,
+  kOutput,
+  kRun,
+  kCompile,
+  kDlibrary,
+  kDllcall,
+  kErrorlog,
+  kRndseed,
+  kEnd,
+  kStop,
+  kAnd,
+  kOr,
+  kNot,
+  kFile,
+  kReset,
+  kOn,
+  kOff,
+};
+
 struct Token {
   Tok kind = Tok::kEnd;
   bool spaceBefore = false;  // white space or a comment right before it
@@ -64,7 +106,13 @@ struct Token {
   std::size_t end = 0;
   double num = 0;    // kNum
   std::string text;  // kStr: the text with escapes applied; kIdent: the name
+  Word word = Word::kNone;  // kIdent
 };
+
+// The word `text` spells, ignoring letter case, or kNone.
+Word WordOf(const char *text, std::size_t length) noexcept;
+// The word in lower case.
+const char *Spelling(Word word) noexcept;
 
 class Lexer {
  public:

@@ -164,9 +164,9 @@ class Parser {
 
   bool PeekIs(Tok kind) { return lex_.Peek().kind == kind; }
 
-  bool PeekWord(const char *word) {
+  bool PeekWord(Word word) {
     const Token &t = lex_.Peek();
-    return t.kind == Tok::kIdent && Lower(t.text) == word;
+    return t.kind == Tok::kIdent && t.word == word;
   }
 
   [[noreturn]] void Unexpected(const char *expected) {
@@ -180,8 +180,8 @@ class Parser {
     return lex_.Next();
   }
 
-  void ExpectWord(const char *word) {
-    if (!PeekWord(word)) Unexpected(word);
+  void ExpectWord(Word word) {
+    if (!PeekWord(word)) Unexpected(Spelling(word));
     lex_.Next();
   }
 
@@ -225,7 +225,7 @@ class Parser {
 
   // A block of statements up to one of `ends` (keywords); the end itself is
   // left for the caller.
-  std::int32_t ParseBlock(int depth, std::initializer_list<const char *> ends) {
+  std::int32_t ParseBlock(int depth, std::initializer_list<Word> ends) {
     Nest nest(*this);
     const int line = lex_.line();
     std::vector<std::int32_t> statements;
@@ -233,13 +233,12 @@ class Parser {
       const Token &t = lex_.Peek();
       if (t.kind == Tok::kEnd) {
         std::string names;
-        for (const char *e : ends) names += std::string(names.empty() ? "" : " or ") + e;
+        for (Word e : ends) names += std::string(names.empty() ? "" : " or ") + Spelling(e);
         Unexpected(names.c_str());
       }
-      if (t.kind == Tok::kIdent) {
-        const std::string key = Lower(t.text);
+      if (t.kind == Tok::kIdent && t.word != Word::kNone) {
         bool isEnd = false;
-        for (const char *e : ends) isEnd = isEnd || key == e;
+        for (Word e : ends) isEnd = isEnd || t.word == e;
         if (isEnd) break;
       }
       const std::int32_t s = ParseStatement(depth);
@@ -258,60 +257,84 @@ class Parser {
     }
     if (t.kind == Tok::kLBrace && IsMultiAssign()) return ParseMultiAssign();
     if (t.kind != Tok::kIdent) return ParseExpressionStatement();
-    const std::string key = Lower(t.text);
-    if (key == "if") return ParseIf(depth);
-    if (key == "do") return ParseLoop(depth);
-    if (key == "for") return ParseFor(depth);
-    if (key == "proc") return ParseProc(depth);
-    if (key == "local") return ParseLocal();
-    if (key == "retp") return ParseRetp();
-    if (key == "break" || key == "continue") {
-      lex_.Next();
-      if (loops_ == 0) ThrowAt(kMisplacedStatement, line, key + " outside a loop");
-      EndStatement();
-      return Make(key == "break" ? NodeKind::kBreak : NodeKind::kContinue, line);
-    }
-    if (key == "print") return ParsePrint();
-    if (key == "format") return ParseFormat();
-    if (key == "clear") return ParseClear();
-    if (key == "output") return ParseOutput();
-    if (key == "run") {
-      lex_.Next();
-      const std::int32_t path = RawOperand("file name");
-      EndStatement();
-      return Make(NodeKind::kRun, line, path);
-    }
-    if (key == "compile") {
-      lex_.Next();
-      const std::int32_t source = RawOperand("file name");
-      std::int32_t target = -1;
-      if (!RawAtEnd()) target = RawOperand("file name");
-      EndStatement();
-      return Make(NodeKind::kCompile, line, source, target);
-    }
-    if (key == "dlibrary") {
-      lex_.Next();
-      std::vector<std::int32_t> names;
-      while (!RawAtEnd()) names.push_back(RawOperand("library name"));
-      if (names.empty()) Unexpected("library name");
-      EndStatement();
-      return MakeList(NodeKind::kDlibrary, line, names);
-    }
-    if (key == "dllcall") return ParseDllcall();
-    if (key == "errorlog" || key == "rndseed") {
-      lex_.Next();
-      const std::int32_t e = ParseExpression();
-      EndStatement();
-      return Make(key == "errorlog" ? NodeKind::kErrorlog : NodeKind::kRndseed, line, e);
-    }
-    if (key == "end" || key == "stop") {
-      lex_.Next();
-      EndStatement();
-      return Make(NodeKind::kEnd, line);
-    }
-    if (key == "elseif" || key == "else" || key == "endif" || key == "endo" || key == "endfor" ||
-        key == "endp" || key == "while" || key == "until") {
-      ThrowAt(kSyntaxError, line, "'" + key + "' without its opening statement");
+    // Statements open with their word, which the lexer has found.
+    const Word word = t.word;
+    switch (word) {
+      case Word::kIf:
+        return ParseIf(depth);
+      case Word::kDo:
+        return ParseLoop(depth);
+      case Word::kFor:
+        return ParseFor(depth);
+      case Word::kProc:
+        return ParseProc(depth);
+      case Word::kLocal:
+        return ParseLocal();
+      case Word::kRetp:
+        return ParseRetp();
+      case Word::kBreak:
+      case Word::kContinue:
+        lex_.Next();
+        if (loops_ == 0)
+          ThrowAt(kMisplacedStatement, line, std::string(Spelling(word)) + " outside a loop");
+        EndStatement();
+        return Make(word == Word::kBreak ? NodeKind::kBreak : NodeKind::kContinue, line);
+      case Word::kPrint:
+        return ParsePrint();
+      case Word::kFormat:
+        return ParseFormat();
+      case Word::kClear:
+        return ParseClear();
+      case Word::kOutput:
+        return ParseOutput();
+      case Word::kRun: {
+        lex_.Next();
+        const std::int32_t path = RawOperand("file name");
+        EndStatement();
+        return Make(NodeKind::kRun, line, path);
+      }
+      case Word::kCompile: {
+        lex_.Next();
+        const std::int32_t source = RawOperand("file name");
+        std::int32_t target = -1;
+        if (!RawAtEnd()) target = RawOperand("file name");
+        EndStatement();
+        return Make(NodeKind::kCompile, line, source, target);
+      }
+      case Word::kDlibrary: {
+        lex_.Next();
+        std::vector<std::int32_t> names;
+        while (!RawAtEnd()) names.push_back(RawOperand("library name"));
+        if (names.empty()) Unexpected("library name");
+        EndStatement();
+        return MakeList(NodeKind::kDlibrary, line, names);
+      }
+      case Word::kDllcall:
+        return ParseDllcall();
+      case Word::kErrorlog:
+      case Word::kRndseed: {
+        lex_.Next();
+        const std::int32_t e = ParseExpression();
+        EndStatement();
+        return Make(word == Word::kErrorlog ? NodeKind::kErrorlog : NodeKind::kRndseed, line, e);
+      }
+      case Word::kEnd:
+      case Word::kStop:
+        lex_.Next();
+        EndStatement();
+        return Make(NodeKind::kEnd, line);
+      case Word::kElseif:
+      case Word::kElse:
+      case Word::kEndif:
+      case Word::kEndo:
+      case Word::kEndfor:
+      case Word::kEndp:
+      case Word::kWhile:
+      case Word::kUntil:
+        ThrowAt(kSyntaxError, line,
+                "'" + std::string(Spelling(word)) + "' without its opening statement");
+      default:
+        break;
     }
     return ParseAssignOrExpression();
   }
@@ -399,22 +422,21 @@ class Parser {
     conditions.push_back(ParseExpression());
     lines.push_back(line);
     EndStatement();
-    blocks.push_back(ParseBlock(depth + 1, {"elseif", "else", "endif"}));
+    blocks.push_back(ParseBlock(depth + 1, {Word::kElseif, Word::kElse, Word::kEndif}));
     std::int32_t elseBlock = -1;
     for (;;) {
       const Token t = lex_.Next();
-      const std::string key = Lower(t.text);
-      if (key == "elseif") {
+      if (t.word == Word::kElseif) {
         lines.push_back(t.line);
         conditions.push_back(ParseExpression());
         EndStatement();
-        blocks.push_back(ParseBlock(depth + 1, {"elseif", "else", "endif"}));
+        blocks.push_back(ParseBlock(depth + 1, {Word::kElseif, Word::kElse, Word::kEndif}));
         continue;
       }
-      if (key == "else") {
+      if (t.word == Word::kElse) {
         EndStatement();
-        elseBlock = ParseBlock(depth + 1, {"endif"});
-        ExpectWord("endif");
+        elseBlock = ParseBlock(depth + 1, {Word::kEndif});
+        ExpectWord(Word::kEndif);
       }
       EndStatement();
       break;
@@ -429,18 +451,18 @@ class Parser {
   std::int32_t ParseLoop(int depth) {
     const int line = lex_.Next().line;
     std::uint8_t until = 0;
-    if (PeekWord("until")) {
+    if (PeekWord(Word::kUntil)) {
       until = 1;
-    } else if (!PeekWord("while")) {
+    } else if (!PeekWord(Word::kWhile)) {
       Unexpected("while or until");
     }
     lex_.Next();
     const std::int32_t condition = ParseExpression();
     EndStatement();
     ++loops_;
-    const std::int32_t body = ParseBlock(depth + 1, {"endo"});
+    const std::int32_t body = ParseBlock(depth + 1, {Word::kEndo});
     --loops_;
-    ExpectWord("endo");
+    ExpectWord(Word::kEndo);
     EndStatement();
     return Make(NodeKind::kLoop, line, condition, body, -1, until);
   }
@@ -465,9 +487,9 @@ class Parser {
     Expect(Tok::kRParen, "')'");
     EndStatement();
     ++loops_;
-    const std::int32_t body = ParseBlock(depth + 1, {"endfor"});
+    const std::int32_t body = ParseBlock(depth + 1, {Word::kEndfor});
     --loops_;
-    ExpectWord("endfor");
+    ExpectWord(Word::kEndfor);
     EndStatement();
     return MakeList(NodeKind::kFor, line, bounds, variable, body);
   }
@@ -515,9 +537,9 @@ class Parser {
     scope.def.args = static_cast<std::int32_t>(scope.slots.size());
     EndStatement();
     proc_ = &scope;
-    const std::int32_t body = ParseBlock(1, {"endp"});
+    const std::int32_t body = ParseBlock(1, {Word::kEndp});
     proc_ = nullptr;
-    ExpectWord("endp");
+    ExpectWord(Word::kEndp);
     EndStatement();
     // Every name that is no argument or local is a global.
     for (const Pending &p : scope.pending) {
@@ -545,7 +567,7 @@ class Parser {
     if (std::find(scope.slots.begin(), scope.slots.end(), key) != scope.slots.end()) {
       ThrowAt(kSyntaxError, name.line, "Name declared twice: " + Shown(name.text));
     }
-    if (scope.slots.size() >= 100000) ThrowAt(kTooLarge, name.line, "Too many locals");
+    if (scope.slots.size() >= static_cast<std::size_t>(kMaxSlots)) ThrowAt(kTooLarge, name.line, "Too many locals");
     scope.slots.push_back(key);
   }
 
@@ -642,16 +664,16 @@ class Parser {
     const int line = lex_.Next().line;
     std::int32_t path = -1;
     std::uint8_t mode = kOutputNameOnly;
-    if (PeekWord("file")) {
+    if (PeekWord(Word::kFile)) {
       lex_.Next();
       Expect(Tok::kAssign, "'='");
       path = RawOperand("file name");
     }
-    if (PeekWord("reset")) {
+    if (PeekWord(Word::kReset)) {
       mode = kOutputReset;
-    } else if (PeekWord("on")) {
+    } else if (PeekWord(Word::kOn)) {
       mode = kOutputOn;
-    } else if (PeekWord("off")) {
+    } else if (PeekWord(Word::kOff)) {
       mode = kOutputOff;
     } else if (path < 0) {
       Unexpected("file, on, off or reset");
@@ -717,7 +739,7 @@ class Parser {
 
   std::int32_t ParseOr() {
     std::int32_t left = ParseAnd();
-    while (PeekWord("or") && Continues()) {
+    while (PeekWord(Word::kOr) && Continues()) {
       const int line = lex_.Next().line;
       left = Make(NodeKind::kOr, line, left, ParseAnd());
     }
@@ -726,7 +748,7 @@ class Parser {
 
   std::int32_t ParseAnd() {
     std::int32_t left = ParseNot();
-    while (PeekWord("and") && Continues()) {
+    while (PeekWord(Word::kAnd) && Continues()) {
       const int line = lex_.Next().line;
       left = Make(NodeKind::kAnd, line, left, ParseNot());
     }
@@ -734,7 +756,7 @@ class Parser {
   }
 
   std::int32_t ParseNot() {
-    if (PeekWord("not")) {
+    if (PeekWord(Word::kNot)) {
       Nest nest(*this);
       const int line = lex_.Next().line;
       return Make(NodeKind::kUnary, line, ParseNot(), -1, -1, kNot);

@@ -10,15 +10,10 @@
 #include <memory>
 
 #include "ast.h"
+#include "limits.h"
 
 namespace mtengrt {
 namespace interp {
-
-// How deeply parentheses, blocks and calls may nest in the text, and how
-// deep any statement's tree may be. Both bound the recursion of everything
-// that walks the tree.
-constexpr int kMaxNesting = 200;
-constexpr int kMaxTreeDepth = 400;
 
 // Fails with ProgramError (kSyntaxError, kNestingTooDeep,
 // kMisplacedStatement) naming the line.
