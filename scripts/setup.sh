@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils libeigen3-dev)
 packages+=(python3-pytest python3-numpy)  # the Python package's tests
+packages+=(clang-format)  # scripts/check-format.sh
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
