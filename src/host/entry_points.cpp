@@ -1,6 +1,7 @@
 // The plain record entry points: most forward to one operation with a fixed
 // mapping of arguments; the record reads, the signal and the text gets have
 // steps of their own.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -99,6 +100,7 @@ GE_API(int) StrArrayString(StringStruct *out, StrStruct s, int row, int col) {
   const char *text = s.texts[i];
   size_t length = strlen(text);
   out->text = NewText(length + 1);
+  if (out->text == nullptr) return ge_ReportError(ENOMEM, "StrArrayString", "");
   memcpy(out->text, text, length + 1);
   out->length = static_cast<int>(length);
   return 0;
