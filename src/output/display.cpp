@@ -13,6 +13,7 @@
 #include "engine_seam.h"
 #include "errors.h"
 #include "evaluation.h"
+#include "out_of_memory.h"
 #include "output_buffers.h"
 #include "platform.h"
 #include "registries.h"
@@ -120,31 +121,35 @@ int ShowCommand(const double *command) {
 }  // namespace
 
 GE_API(int) ge_Display(void) {
-  std::string path;
-  if (!DisplayFilePath("ge_Display", &path)) return 1;
-  ge::output::TextBuffer *output = ge::output::ThreadOutputBuffer();
-  std::vector<char> text(1, '\0');
-  if (output != nullptr && output->length > 0) {
-    text.resize(static_cast<size_t>(output->length + output->lineFeeds) + 1);
-    ge_ToCRLF(text.data(), output->text);
-  }
-  if (!WriteDisplayFile(path, text.data(), text.size() - 1)) {
-    return ge_ReportError(0, "ge_Display", "Cannot create text file");
-  }
-  ge::platform::Current().Sleep(100);
-  int result = ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
-  if (output != nullptr) ge::output::Empty(*output);
-  return result;
+  return ge::core::ReportingOutOfMemory("ge_Display", [&] {
+    std::string path;
+    if (!DisplayFilePath("ge_Display", &path)) return 1;
+    ge::output::TextBuffer *output = ge::output::ThreadOutputBuffer();
+    std::vector<char> text(1, '\0');
+    if (output != nullptr && output->length > 0) {
+      text.resize(static_cast<size_t>(output->length + output->lineFeeds) + 1);
+      ge_ToCRLF(text.data(), output->text);
+    }
+    if (!WriteDisplayFile(path, text.data(), text.size() - 1)) {
+      return ge_ReportError(0, "ge_Display", "Cannot create text file");
+    }
+    ge::platform::Current().Sleep(100);
+    int result = ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
+    if (output != nullptr) ge::output::Empty(*output);
+    return result;
+  });
 }
 
 GE_API(int) ge_BufferShow(const char *text) {
-  std::string path;
-  if (!DisplayFilePath("ge_BufferShow", &path)) return 1;
-  if (!WriteDisplayFile(path, text != nullptr ? text : "", text != nullptr ? strlen(text) : 0)) {
-    return ge_ReportError(0, "ge_BufferShow", "Cannot create text file");
-  }
-  ge::platform::Current().Sleep(0);
-  return ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
+  return ge::core::ReportingOutOfMemory("ge_BufferShow", [&] {
+    std::string path;
+    if (!DisplayFilePath("ge_BufferShow", &path)) return 1;
+    if (!WriteDisplayFile(path, text != nullptr ? text : "", text != nullptr ? strlen(text) : 0)) {
+      return ge_ReportError(0, "ge_BufferShow", "Cannot create text file");
+    }
+    ge::platform::Current().Sleep(0);
+    return ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
+  });
 }
 
 namespace ge::output {
@@ -165,12 +170,14 @@ int SwitchEngineOutput(int workspace, const char *mode) {
 }  // namespace ge::output
 
 GE_API(int) ge_Output(const char *mode) {
-  if (mode != nullptr && strcmp(mode, "show") == 0) {
-    return ge::platform::Current().ShowTextFile(kOutputViewer, ForThisSystem(OutputFileName()).c_str());
-  }
-  int workspace = g_core.currentWorkspace;
-  if (ge_CheckWorkspaceID(workspace) != 0) return 1;
-  return ge::output::SwitchEngineOutput(workspace, mode);
+  return ge::core::ReportingOutOfMemory("ge_Output", [&] {
+    if (mode != nullptr && strcmp(mode, "show") == 0) {
+      return ge::platform::Current().ShowTextFile(kOutputViewer, ForThisSystem(OutputFileName()).c_str());
+    }
+    int workspace = g_core.currentWorkspace;
+    if (ge_CheckWorkspaceID(workspace) != 0) return 1;
+    return ge::output::SwitchEngineOutput(workspace, mode);
+  });
 }
 
 GE_API(int) play_sound(double *, const char *file) {
