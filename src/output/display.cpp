@@ -45,9 +45,13 @@ std::string OutputFileName() {
   return g_outputFileName;
 }
 
-void SetOutputFileName(const std::string &name) {
+// Copies the first `length` characters of text (cut to the buffer), with no
+// allocation: the caller holds an engine record it must still free.
+void SetOutputFileName(const char *text, size_t length) {
   std::lock_guard<std::mutex> lock(g_outputFileNameLock);
-  ge::core::CopyBounded(g_outputFileName, sizeof g_outputFileName, name.c_str());
+  if (length > sizeof g_outputFileName - 1) length = sizeof g_outputFileName - 1;
+  memcpy(g_outputFileName, text, length);
+  g_outputFileName[length] = '\0';
 }
 
 // The engine writes `\` as a directory separator on every system; the
@@ -99,7 +103,7 @@ void InitializeEngineOutput(int workspace) {
   } else if (tmpfile->size < 1 || static_cast<size_t>(tmpfile->size) > kOutputFileNameSize) {
     ge_ReportError(0, "ge_Output", "The engine's output file name is longer than 259 characters");
   } else {
-    SetOutputFileName(std::string(tmpfile->text, strnlen(tmpfile->text, tmpfile->size - 1)));
+    SetOutputFileName(tmpfile->text, strnlen(tmpfile->text, tmpfile->size - 1));
   }
   ge::engine::GAUSS_FreeString(tmpfile);
   ge::core::Workspace(workspace).outputInitialized = 1;
