@@ -547,6 +547,7 @@ TEST_F(AllocationFailures, OperationsReportRunningOutOfMemory) {
   struct Case {
     const char *caller;
     std::function<int()> call;
+    bool needsMalloc = false;  // fails only where malloc is counted
   };
   const Case cases[] = {
       {"ge_Exec", [] { return ge_Exec(Text("x = 1;"), 0, 0, 1); }},
@@ -560,9 +561,11 @@ TEST_F(AllocationFailures, OperationsReportRunningOutOfMemory) {
          int status = StrArrayString(&out, StringArrayRecord(), 1, 2);
          RecordFree(out.text);
          return status;
-       }},
+       },
+       true},
   };
   for (const Case &each : cases) {
+    if (each.needsMalloc && !vt::alloc::CountsMalloc()) continue;
     ge_ErrorClear();
     vt::alloc::FailAt(1, true);
     int status = 1;
