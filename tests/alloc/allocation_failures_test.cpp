@@ -408,6 +408,11 @@ std::vector<Step> Workflow() {
                        ArgListClear(3), ge_ClearArgList(5), ge_ClearArgList(6),
                        ge_ClearWorkspace(2), RecordFree(nullptr)});
        }},
+      // The forms without an id act on workspace 1.
+      {"Vantrel::WorkspaceCreate Vantrel::WorkspaceClear",
+       [] {
+         return First({Vantrel::WorkspaceCreate(), Vantrel::WorkspaceClear()});
+       }},
       {"ge_Shutdown", [] { return ge_Shutdown(); }},
   };
 }
