@@ -14,6 +14,8 @@
 # Branches that only the compiler's exception handling takes, and branches
 # gcc marks unreachable, are left out (gcovr --exclude-throw-branches,
 # --exclude-unreachable-branches): they are not decisions of the code.
+# Counters are updated atomically (-fprofile-update=atomic): execution
+# threads run the same code at once, and plain counters then lose counts.
 # Test failures are reported but do not stop the report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
