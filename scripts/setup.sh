@@ -9,6 +9,7 @@ packages+=(python3-distributed)  # batch_map on a Dask cluster, its tests and be
 packages+=(libreoffice-calc-nogui python3-uno libreoffice-script-provider-python)  # Calc macros
 packages+=(libreoffice-draw-nogui python3-pil)  # bindings/calc/picture.sh: the sheet drawn as PNG
 packages+=(liblua5.4-dev)  # the interpreter benchmark runs Lua 5.4 beside the engine
+packages+=(clang-format)  # scripts/check-format.sh
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

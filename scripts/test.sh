@@ -9,6 +9,12 @@ windows_presets=(mingw-i686 mingw-x86_64)
 
 scripts/setup.sh
 scripts/setup-cross.sh
+
+# Formatting against .clang-format: report-only until the sources have been
+# reformatted; VANTREL_FORMAT_CHECK=strict makes a difference fail the run.
+echo "=== format"
+scripts/check-format.sh
+
 for preset in "${native_presets[@]}" "${windows_presets[@]}"; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null

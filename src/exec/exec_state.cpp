@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include <new>
+
 #include "core_state.h"
 #include "engine_seam.h"
 #include "locks.h"
@@ -52,7 +54,8 @@ ThreadLife LifeOf(ThreadRun &run) {
 }
 
 int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
-  auto *held = new RunPtr(run);
+  auto *held = new (std::nothrow) RunPtr(run);
+  if (held == nullptr) return ENOMEM;
   core::NoCancelLock lock(run->lifeLock);
   int result = pthread_create(&run->thread, &core::g_core.threadAttributes, body, held);
   if (result != 0) {

@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "evaluation.h"
 #include "input_hooks.h"
+#include "out_of_memory.h"
 #include "output_buffers.h"
 #include "registries.h"
 #include "vantrel_ge.h"
@@ -103,7 +104,11 @@ GE_API(int) ge_Exec(char *text, int inputList, int resultList, int execType) {
 
 RunPtr ge_ExecStart(const char *text, int inputList, int resultList, int threadSafe, int execType,
                     int slot) {
-  auto run = std::make_shared<ThreadRun>();
+  RunPtr run = ge::core::MakeSharedOrNull<ThreadRun>();
+  if (run == nullptr) {
+    ge_ReportError(ENOMEM, "ge_Exec", "");
+    return nullptr;
+  }
   const char *source = text != nullptr ? text : "";
   size_t size = strlen(source) + 1;
   run->programText = static_cast<char *>(malloc(size));

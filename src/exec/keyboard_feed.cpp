@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "exec_state.h"
 #include "input_hooks.h"
+#include "out_of_memory.h"
 #include "vantrel_ge.h"
 
 namespace {
@@ -33,7 +34,8 @@ void *ge_WorkThreadBody(void *heldRun) {
 }  // namespace
 
 GE_API(int) ge_WorkThread(int mode, int value, int spare) {
-  auto run = std::make_shared<ge::exec::ThreadRun>();
+  auto run = ge::core::MakeSharedOrNull<ge::exec::ThreadRun>();
+  if (run == nullptr) return ge_ReportError(ENOMEM, "ge_WorkThread", "");
   run->execType = mode;
   run->inputList = value;
   run->resultList = spare;

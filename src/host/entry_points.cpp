@@ -1,12 +1,14 @@
 // The plain record entry points: most forward to one operation with a fixed
 // mapping of arguments; the record reads, the signal and the text gets have
 // steps of their own.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <cstdint>
 
 #include "core_state.h"
+#include "data_access.h"
 #include "errors.h"
 #include "host_records.h"
 #include "vantrel_ge.h"
@@ -87,6 +89,7 @@ GE_API(int) MissType(double value, int *isMissing) { return ge_MissType(value, i
 GE_API(int) VantrelVsn(char *buffer, int size) { return ge_Version(buffer, size); }
 
 GE_API(int) MatVal(double *value, Mat2DStruct m, int row, int col) {
+  if (value == nullptr || m.data == nullptr) return ge::data::ReportInvalidArgument("MatVal");
   int64_t i = ElementIndex(m.rows, m.cols, row, col, "MatVal");
   if (i < 0) return 1;
   *value = m.data[i];
@@ -96,15 +99,20 @@ GE_API(int) MatVal(double *value, Mat2DStruct m, int row, int col) {
 GE_API(int) StrArrayString(StringStruct *out, StrStruct s, int row, int col) {
   int64_t i = ElementIndex(s.rows, s.cols, row, col, "StrArrayString");
   if (i < 0) return 1;
+  if (out == nullptr || s.texts == nullptr || s.texts[i] == nullptr) {
+    return ge::data::ReportInvalidArgument("StrArrayString");
+  }
   const char *text = s.texts[i];
   size_t length = strlen(text);
   out->text = NewText(length + 1);
+  if (out->text == nullptr) return ge_ReportError(ENOMEM, "StrArrayString", "");
   memcpy(out->text, text, length + 1);
   out->length = static_cast<int>(length);
   return 0;
 }
 
 GE_API(int) ErrorGet(StringStruct *r) {
+  if (r == nullptr) return ge::data::ReportInvalidArgument("ErrorGet");
   int size = 0;
   ge_ErrorSize(&size);
   r->length = size;
@@ -115,6 +123,7 @@ GE_API(int) ErrorGet(StringStruct *r) {
 }
 
 GE_API(int) OutputGet(StringStruct *r) {
+  if (r == nullptr) return ge::data::ReportInvalidArgument("OutputGet");
   int size = 0;
   ge_OutputBufferSize(&size);
   r->length = size;
@@ -125,12 +134,14 @@ GE_API(int) OutputGet(StringStruct *r) {
 
 GE_API(int) PathGet(StringStruct *r) {
   constexpr int kPathSize = 1024;
+  if (r == nullptr) return ge::data::ReportInvalidArgument("PathGet");
   r->length = kPathSize;
   r->text = NewText(kPathSize);
   return ge_PathGet(r->text);
 }
 
 GE_API(int) SignalGet(int *on) {
+  if (on == nullptr) return ge::data::ReportInvalidArgument("SignalGet");
   double flag = 0.0;
   ge_SignalGet(&flag);
   *on = static_cast<int>(flag);

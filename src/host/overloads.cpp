@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "data_access.h"
 #include "errors.h"
 #include "host_records.h"
 #include "vantrel_ge.h"
@@ -70,8 +71,8 @@ void ResetStringArray(StrStruct *r) {
 int ReportNotAScalar() { return ge_ReportError(0, "ValGet", "Data element is not a scalar."); }
 
 // The first byte of the key as a signed 8-bit character code; an empty key
-// gives 0, no character.
-int KeyCode(const char *key) { return static_cast<signed char>(key[0]); }
+// or none gives 0, no character.
+int KeyCode(const char *key) { return key != nullptr ? static_cast<signed char>(key[0]) : 0; }
 
 int SetKeyTimeout(int seconds) {
   int64_t milliseconds = static_cast<int64_t>(seconds) * 1000;
@@ -149,6 +150,7 @@ int GE_CALL_ Vantrel::OutputShow(void) { return ge_Display(); }
 int GE_CALL_ Vantrel::OutputShow(char *text) { return ge_BufferShow(text); }
 
 int GE_CALL_ Vantrel::MatGet(Mat2DStruct *r, char *name) {
+  if (r == nullptr) return ge::data::ReportInvalidArgument("MatGet");
   Shape shape;
   if (QueryGlobal(name, &shape) != 0) return 1;
   PrepareMatrix(r, shape);
@@ -156,6 +158,7 @@ int GE_CALL_ Vantrel::MatGet(Mat2DStruct *r, char *name) {
   return ge_MatGetSized(name, r->data, Capacity(Elements(shape)), &rows, &cols);
 }
 int GE_CALL_ Vantrel::MatGet(Mat2DStruct *r, int index) {
+  if (r == nullptr) return ge::data::ReportInvalidArgument("MatGet");
   Shape shape;
   if (QueryArgument(index, &shape) != 0) return 1;
   PrepareMatrix(r, shape);
@@ -164,6 +167,7 @@ int GE_CALL_ Vantrel::MatGet(Mat2DStruct *r, int index) {
 }
 
 int GE_CALL_ Vantrel::StrGet(StringStruct *r, char *name) {
+  if (r == nullptr) return ge::data::ReportInvalidArgument("StrGet");
   Shape shape;
   if (QueryGlobal(name, &shape) != 0) return 1;
   PrepareString(r, shape);
@@ -171,6 +175,7 @@ int GE_CALL_ Vantrel::StrGet(StringStruct *r, char *name) {
   return ge_StrGetSized(name, r->text, shape.size, &needed);
 }
 int GE_CALL_ Vantrel::StrGet(StringStruct *r, int index) {
+  if (r == nullptr) return ge::data::ReportInvalidArgument("StrGet");
   Shape shape;
   if (QueryArgument(index, &shape) != 0) return 1;
   PrepareString(r, shape);
@@ -179,6 +184,7 @@ int GE_CALL_ Vantrel::StrGet(StringStruct *r, int index) {
 }
 
 int GE_CALL_ Vantrel::StrArrayGet(StrStruct *r, char *name) {
+  if (r == nullptr) return ge::data::ReportInvalidArgument("StrArrayGet");
   ResetStringArray(r);
   Shape shape;
   if (QueryGlobal(name, &shape) != 0) return 1;
@@ -187,6 +193,7 @@ int GE_CALL_ Vantrel::StrArrayGet(StrStruct *r, char *name) {
   return gestrarraygetsized(name, r, Capacity(Elements(shape)), BlockSize(shape), &texts, &block);
 }
 int GE_CALL_ Vantrel::StrArrayGet(StrStruct *r, int index) {
+  if (r == nullptr) return ge::data::ReportInvalidArgument("StrArrayGet");
   ResetStringArray(r);
   Shape shape;
   if (QueryArgument(index, &shape) != 0) return 1;

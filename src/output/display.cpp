@@ -13,6 +13,7 @@
 #include "engine_seam.h"
 #include "errors.h"
 #include "evaluation.h"
+#include "out_of_memory.h"
 #include "output_buffers.h"
 #include "platform.h"
 #include "registries.h"
@@ -44,9 +45,13 @@ std::string OutputFileName() {
   return g_outputFileName;
 }
 
-void SetOutputFileName(const std::string &name) {
+// Copies the first `length` characters of text (cut to the buffer), with no
+// allocation: the caller holds an engine record it must still free.
+void SetOutputFileName(const char *text, size_t length) {
   std::lock_guard<std::mutex> lock(g_outputFileNameLock);
-  ge::core::CopyBounded(g_outputFileName, sizeof g_outputFileName, name.c_str());
+  if (length > sizeof g_outputFileName - 1) length = sizeof g_outputFileName - 1;
+  memcpy(g_outputFileName, text, length);
+  g_outputFileName[length] = '\0';
 }
 
 // The engine writes `\` as a directory separator on every system; the
@@ -98,7 +103,7 @@ void InitializeEngineOutput(int workspace) {
   } else if (tmpfile->size < 1 || static_cast<size_t>(tmpfile->size) > kOutputFileNameSize) {
     ge_ReportError(0, "ge_Output", "The engine's output file name is longer than 259 characters");
   } else {
-    SetOutputFileName(std::string(tmpfile->text, strnlen(tmpfile->text, tmpfile->size - 1)));
+    SetOutputFileName(tmpfile->text, strnlen(tmpfile->text, tmpfile->size - 1));
   }
   ge::engine::GAUSS_FreeString(tmpfile);
   ge::core::Workspace(workspace).outputInitialized = 1;
@@ -120,31 +125,35 @@ int ShowCommand(const double *command) {
 }  // namespace
 
 GE_API(int) ge_Display(void) {
-  std::string path;
-  if (!DisplayFilePath("ge_Display", &path)) return 1;
-  ge::output::TextBuffer *output = ge::output::ThreadOutputBuffer();
-  std::vector<char> text(1, '\0');
-  if (output != nullptr && output->length > 0) {
-    text.resize(static_cast<size_t>(output->length + output->lineFeeds) + 1);
-    ge_ToCRLF(text.data(), output->text);
-  }
-  if (!WriteDisplayFile(path, text.data(), text.size() - 1)) {
-    return ge_ReportError(0, "ge_Display", "Cannot create text file");
-  }
-  ge::platform::Current().Sleep(100);
-  int result = ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
-  if (output != nullptr) ge::output::Empty(*output);
-  return result;
+  return ge::core::ReportingOutOfMemory("ge_Display", [&] {
+    std::string path;
+    if (!DisplayFilePath("ge_Display", &path)) return 1;
+    ge::output::TextBuffer *output = ge::output::ThreadOutputBuffer();
+    std::vector<char> text(1, '\0');
+    if (output != nullptr && output->length > 0) {
+      text.resize(static_cast<size_t>(output->length + output->lineFeeds) + 1);
+      ge_ToCRLF(text.data(), output->text);
+    }
+    if (!WriteDisplayFile(path, text.data(), text.size() - 1)) {
+      return ge_ReportError(0, "ge_Display", "Cannot create text file");
+    }
+    ge::platform::Current().Sleep(100);
+    int result = ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
+    if (output != nullptr) ge::output::Empty(*output);
+    return result;
+  });
 }
 
 GE_API(int) ge_BufferShow(const char *text) {
-  std::string path;
-  if (!DisplayFilePath("ge_BufferShow", &path)) return 1;
-  if (!WriteDisplayFile(path, text != nullptr ? text : "", text != nullptr ? strlen(text) : 0)) {
-    return ge_ReportError(0, "ge_BufferShow", "Cannot create text file");
-  }
-  ge::platform::Current().Sleep(0);
-  return ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
+  return ge::core::ReportingOutOfMemory("ge_BufferShow", [&] {
+    std::string path;
+    if (!DisplayFilePath("ge_BufferShow", &path)) return 1;
+    if (!WriteDisplayFile(path, text != nullptr ? text : "", text != nullptr ? strlen(text) : 0)) {
+      return ge_ReportError(0, "ge_BufferShow", "Cannot create text file");
+    }
+    ge::platform::Current().Sleep(0);
+    return ge::platform::Current().ShowTextFile(kDisplayViewer, path.c_str());
+  });
 }
 
 namespace ge::output {
@@ -165,12 +174,14 @@ int SwitchEngineOutput(int workspace, const char *mode) {
 }  // namespace ge::output
 
 GE_API(int) ge_Output(const char *mode) {
-  if (mode != nullptr && strcmp(mode, "show") == 0) {
-    return ge::platform::Current().ShowTextFile(kOutputViewer, ForThisSystem(OutputFileName()).c_str());
-  }
-  int workspace = g_core.currentWorkspace;
-  if (ge_CheckWorkspaceID(workspace) != 0) return 1;
-  return ge::output::SwitchEngineOutput(workspace, mode);
+  return ge::core::ReportingOutOfMemory("ge_Output", [&] {
+    if (mode != nullptr && strcmp(mode, "show") == 0) {
+      return ge::platform::Current().ShowTextFile(kOutputViewer, ForThisSystem(OutputFileName()).c_str());
+    }
+    int workspace = g_core.currentWorkspace;
+    if (ge_CheckWorkspaceID(workspace) != 0) return 1;
+    return ge::output::SwitchEngineOutput(workspace, mode);
+  });
 }
 
 GE_API(int) play_sound(double *, const char *file) {

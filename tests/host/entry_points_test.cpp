@@ -244,3 +244,65 @@ TEST_F(EntryPointTest, SignalEntryPointsSetReadAndClearTheFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Null records and null out-parameters are refused as "Invalid argument"
+// under the entry point's name, instead of being written through.
+TEST_F(EntryPointTest, NullRecordsAreRefusedNotWrittenThrough) {
+  Run("x = { 1 2 }; s = \"text\"; sa = \"a\" $| \"b\";");
+  double one = 1;
+  char *texts[1] = {nullptr};
+  StrStruct noTexts{};
+  noTexts.rows = noTexts.cols = 1;
+  StrStruct nullText = noTexts;
+  nullText.texts = texts;
+  Mat2DStruct noData{};
+  noData.rows = noData.cols = 1;
+  Mat2DStruct data = noData;
+  data.data = &one;
+  StringStruct out{};
+  struct Case {
+    const char *caller;
+    int (*call)(Mat2DStruct, Mat2DStruct, StrStruct, StrStruct, StringStruct *);
+  };
+  const Case cases[] = {
+      {"MatVal", [](Mat2DStruct, Mat2DStruct d, StrStruct, StrStruct,
+                    StringStruct *) { return MatVal(nullptr, d, 1, 1); }},
+      {"MatVal",
+       [](Mat2DStruct n, Mat2DStruct, StrStruct, StrStruct, StringStruct *) {
+         double value;
+         return MatVal(&value, n, 1, 1);
+       }},
+      {"StrArrayString", [](Mat2DStruct, Mat2DStruct, StrStruct t, StrStruct,
+                            StringStruct *o) { return StrArrayString(o, t, 1, 1); }},
+      {"StrArrayString", [](Mat2DStruct, Mat2DStruct, StrStruct, StrStruct n,
+                            StringStruct *o) { return StrArrayString(o, n, 1, 1); }},
+      {"ErrorGet", [](Mat2DStruct, Mat2DStruct, StrStruct, StrStruct,
+                      StringStruct *) { return ErrorGet(nullptr); }},
+      {"OutputGet", [](Mat2DStruct, Mat2DStruct, StrStruct, StrStruct,
+                       StringStruct *) { return OutputGet(nullptr); }},
+      {"PathGet", [](Mat2DStruct, Mat2DStruct, StrStruct, StrStruct,
+                     StringStruct *) { return PathGet(nullptr); }},
+      {"SignalGet", [](Mat2DStruct, Mat2DStruct, StrStruct, StrStruct,
+                       StringStruct *) { return SignalGet(nullptr); }},
+      {"MatGet", [](Mat2DStruct, Mat2DStruct, StrStruct, StrStruct,
+                    StringStruct *) { return Vantrel::MatGet(nullptr, Name("x")); }},
+      {"StrGet", [](Mat2DStruct, Mat2DStruct, StrStruct, StrStruct,
+                    StringStruct *) { return Vantrel::StrGet(nullptr, Name("s")); }},
+      {"StrArrayGet", [](Mat2DStruct, Mat2DStruct, StrStruct, StrStruct,
+                         StringStruct *) { return Vantrel::StrArrayGet(nullptr, Name("sa")); }},
+  };
+  for (const Case &each : cases) {
+    EXPECT_EQ(each.call(noData, data, noTexts, nullText, &out), 1) << each.caller;
+    EXPECT_EQ(TakeErrorText(), OwnError(each.caller, "Invalid argument")) << each.caller;
+  }
+  // Index forms of the gets, and a key that is no text: no character.
+  ASSERT_EQ(Vantrel::ValPut(2.0, 0), 0);
+  EXPECT_EQ(Vantrel::MatGet(nullptr, 1), 1);
+  EXPECT_EQ(Vantrel::StrGet(nullptr, 1), 1);
+  EXPECT_EQ(Vantrel::StrArrayGet(nullptr, 1), 1);
+  EXPECT_EQ(Vantrel::KeyPut(nullptr), 0);
+}
+
+}  // namespace
