@@ -9,13 +9,13 @@
 
 namespace vt {
 
-// Takes the error text (which ge_ErrorGet empties).
+// Takes the error text (which ge_ErrorGet empties) into the 2048 bytes that
+// always hold it: a size asked for first could be outgrown by a report that
+// a still running thread makes in between.
 inline std::string TakeErrorText() {
-  int size = -1;
-  ge_ErrorSize(&size);
-  std::string text(static_cast<size_t>(size) + 1, '?');
+  std::string text(2048, '\0');
   ge_ErrorGet(text.data());
-  text.resize(static_cast<size_t>(size));
+  text.resize(text.find('\0'));
   return text;
 }
 
