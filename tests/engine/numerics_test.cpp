@@ -107,6 +107,40 @@ TEST_F(Numerics, DecompositionsGiveKnownAnswers) {
   EXPECT_NEAR(l[1], 1, 1e-12);
 }
 
+// Sums whose naive running total loses digits: partial sums past 2^53, and
+// values that share a large offset.
+TEST_F(Numerics, SummingFunctionsKeepTheirDigits) {
+  const struct {
+    const char *program;
+    double expected;
+  } cases[] = {
+      {"z = sumc({1e16, 1, 1, 1, 1, -1e16});", 4},
+      {"z = meanc({1e16, 1, 1, 1, 1, -1e16});", 4.0 / 6},
+      {"z = cumsumc({1e16, 1, 1, 1, 1, -1e16}); z = z[6];", 4},
+      // 1000 x 1e15 + 499500, rounded once to a multiple of 128.
+      {"z = sumc(seqa(1e15, 1, 1000));", 1000000000000499456.0},
+      {"z = stdc(1e9 + {1, 2, 3, 4});", 1.2909944487358056},
+  };
+  for (const auto &c : cases) {
+    Output(c.program);
+    EXPECT_EQ(Scalar("z"), c.expected) << c.program;
+  }
+}
+
+// The standard deviation of values with a common offset of 1e7 against a
+// long double two-pass computation from the same doubles.
+TEST_F(Numerics, StandardDeviationIgnoresACommonOffset) {
+  Output("x = 10000000.1 + seqa(0, 0.0002, 1001); s = stdc(x); m = meanc(x);");
+  const std::vector<double> x = Values("x", 1001, 1);
+  long double mean = 0, ss = 0;
+  for (double v : x) mean += v;
+  mean /= x.size();
+  for (double v : x) ss += (v - mean) * (v - mean);
+  const double expected = static_cast<double>(std::sqrt(ss / (x.size() - 1)));
+  EXPECT_NEAR(Scalar("s"), expected, 1e-9 * expected);
+  EXPECT_NEAR(Scalar("m"), static_cast<double>(mean), 1e-9);
+}
+
 TEST_F(Numerics, MatrixProductsMatchTheirDefinition) {
   Output("rndseed 3; a = rndn(7, 5); b = rndn(5, 4); c = a * b;");
   const std::vector<double> a = Values("a", 7, 5);

@@ -10,6 +10,7 @@
 #include "lexer.h"
 #include "linalg.h"
 #include "printing.h"
+#include "summation.h"
 #include "system.h"
 
 namespace mtengrt {
@@ -114,11 +115,11 @@ Val Cumsumc(const Val &x) {
   const MatView m = Matrix(x, "cumsumc");
   NewMatrix out(m.rows, m.cols);
   for (int c = 0; c < m.cols; ++c) {
-    double sum = 0;
+    CompensatedSum sum;
     for (int r = 0; r < m.rows; ++r) {
       const std::size_t i = static_cast<std::size_t>(r) * m.cols + c;
-      sum += m.data[i];
-      out.data()[i] = sum;
+      sum.Add(m.data[i]);
+      out.data()[i] = sum.Value();
     }
   }
   return out.Finish();
@@ -273,9 +274,7 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
       return Diag(a[0]);
     case kSumc:
       return Columns(a[0], "sumc", [](const double *x, int n) {
-        double s = 0;
-        for (int i = 0; i < n; ++i) s += x[i];
-        return s;
+        return AccurateSum(x, static_cast<std::size_t>(n));
       });
     case kProdc:
       return Columns(a[0], "prodc", [](const double *x, int n) {
@@ -285,9 +284,7 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
       });
     case kMeanc:
       return Columns(a[0], "meanc", [](const double *x, int n) {
-        double s = 0;
-        for (int i = 0; i < n; ++i) s += x[i];
-        return s / n;
+        return n > 0 ? AccurateMean(x, static_cast<std::size_t>(n)) : std::nan("");
       });
     case kMaxc:
     case kMinc: {
@@ -305,12 +302,10 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
       return Cumsumc(a[0]);
     case kStdc:
       return Columns(a[0], "stdc", [](const double *x, int n) {
-        double mean = 0;
-        for (int i = 0; i < n; ++i) mean += x[i];
-        mean /= n;
-        double ss = 0;
-        for (int i = 0; i < n; ++i) ss += (x[i] - mean) * (x[i] - mean);
-        return std::sqrt(ss / (n - 1));
+        if (n == 0) return std::nan("");
+        const std::size_t count = static_cast<std::size_t>(n);
+        const double mean = AccurateMean(x, count);
+        return std::sqrt(CentredCrossProduct(x, mean, x, mean, count, 1) / (n - 1));
       });
     case kSortc:
       return Sortc(a);
