@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "diagnostics.h"
+#include "least_squares.h"
 
 namespace mtengrt {
 namespace interp {
@@ -74,14 +75,7 @@ Eigen::LLT<RowMatrix> Llt(const MatView &x, const char *what) {
 
 Val QrSolve(const MatView &y, const MatView &x, const char *what) {
   RequireFinite(x, what);
-  Eigen::ColPivHouseholderQR<RowMatrix> qr(View(x));
-  if (qr.rank() < x.cols) ThrowWhat(kSingularMatrix, std::string(what) + ": columns are dependent");
-  RowMatrix b = qr.solve(View(y));
-  // One step of refinement on the residual: on ill-conditioned data it
-  // recovers the digits that the first solve lost to rounding.
-  const RowMatrix residual = View(y) - View(x) * b;
-  b += qr.solve(residual);
-  return Fill(x.cols, y.cols, b);
+  return AccurateLeastSquares(y, x, what);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace interp {
 
 Val MatMul(const MatView &a, const MatView &b);
 // y / x: x b = y, exactly for a square x (LU with partial pivoting), in the
-// least-squares sense for a tall one (QR with column pivoting).
+// least-squares sense for a tall one (least_squares.h).
 Val Solve(const MatView &y, const MatView &x);
 Val Inverse(const MatView &x);
 Val InversePd(const MatView &x);
