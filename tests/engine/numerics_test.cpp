@@ -73,6 +73,20 @@ TEST_F(Numerics, LongleyMatchesTheCertifiedValues) {
     EXPECT_GE(Digits(b[i], data.b[i]), 9) << "coefficient " << i << ": " << b[i];
     EXPECT_GE(Digits(se[i], data.se[i]), 8) << "standard error " << i << ": " << se[i];
   }
+  // t statistics and two-sided p values (9 degrees of freedom) from the
+  // certified values, computed with mpmath.
+  const double t[] = {-3.9108029181543387, 0.17737602822999873, -1.0695163172210467,
+                      -4.136427355940727,  -4.8219853104454575, -0.22605114466420403,
+                      4.015889812709781};
+  const double p[] = {0.0035604036637262313, 0.8631408328092144, 0.3126810610927115,
+                      0.002535091734111226,  0.0009443667641617977, 0.8262117957636468,
+                      0.003036803341630308};
+  const std::vector<double> ts = Values("t", 7, 1);
+  const std::vector<double> ps = Values("p", 7, 1);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_GE(Digits(ts[i], t[i]), 8) << "t statistic " << i << ": " << ts[i];
+    EXPECT_GE(Digits(ps[i], p[i]), 7) << "p value " << i << ": " << ps[i];
+  }
   // olsqr gives the same coefficients as /.
   Output("b2 = olsqr(y, ones(16, 1) ~ x);");
   const std::vector<double> b2 = Values("b2", 7, 1);

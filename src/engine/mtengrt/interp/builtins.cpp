@@ -7,9 +7,11 @@
 
 #include "../hooks.h"
 #include "diagnostics.h"
+#include "distributions.h"
 #include "lexer.h"
 #include "linalg.h"
 #include "printing.h"
+#include "statistics.h"
 #include "summation.h"
 #include "system.h"
 
@@ -366,6 +368,46 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
       return Random(a, random, false);
     case kRndn:
       return Random(a, random, true);
+    case kCdfn:
+      return NormalCdf(a[0], false);
+    case kCdfnc:
+      return NormalCdf(a[0], true);
+    case kCdftc:
+      return StudentUpperTail(a[0], a[1]);
+    case kCdfchic:
+      return ChiSquareUpperTail(a[0], a[1]);
+    case kCdffc:
+      return FUpperTail(a[0], a[1], a[2]);
+    case kEigh:
+      return SymmetricEigenvalues(Matrix(a[0], "eigh"));
+    case kSvd:
+      return SingularValues(Matrix(a[0], "svd"));
+    case kRank:
+      return Val(static_cast<double>(Rank(Matrix(a[0], "rank"))));
+    case kMedian:
+      return Median(a[0]);
+    case kQuantile:
+      return Quantiles(a[0], a[1]);
+    case kCorrx:
+      return Covariance(a[0], true);
+    case kVcx:
+      return Covariance(a[0], false);
+    case kSelif:
+      return SelectRows(a[0], a[1], true);
+    case kDelif:
+      return SelectRows(a[0], a[1], false);
+    case kPackr:
+      return PackRows(a[0]);
+    case kRev:
+      return ReverseRows(a[0]);
+    case kUnique:
+      return Unique(a[0]);
+    case kCumprodc:
+      return CumulativeProducts(a[0]);
+    case kSumr:
+      return RowSums(a[0]);
+    case kTrimr:
+      return TrimRows(a[0], a[1], a[2]);
     default:
       Throw(kInternalError, "Unknown built-in function");
   }

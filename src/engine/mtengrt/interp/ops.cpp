@@ -250,6 +250,12 @@ double Remainder(double a, double b) {
 
 }  // namespace
 
+void ExpandedShape(const MatView &a, const MatView &b, const char *what, int &rows, int &cols) {
+  rows = ExpandedSize(a.rows, b.rows);
+  cols = ExpandedSize(a.cols, b.cols);
+  if (rows < 0 || cols < 0) Nonconformable(a, what, b);
+}
+
 double Missing() noexcept {
   const std::uint64_t bits = 0x7FFFFFFF00000000ull;
   double value;
