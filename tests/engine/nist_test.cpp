@@ -79,6 +79,41 @@ TEST_F(Nist, FilipSolvesItsRoundedProblem) {
     EXPECT_GE(Lre(b[i], exact[i]), 10) << "b" << i << " = " << b[i];
 }
 
+// A problem above the size of the long double factorisation (rows x cols^2
+// over 4e6) takes the double QR with its long double correction; on a
+// well-conditioned problem it agrees with long double normal equations
+// solved here.
+TEST_F(Nist, LargeProblemsKeepTheirDigits) {
+  const int n = 10001, p = 20;
+  Output("rndseed 7; x = rndn(10001, 20) + 3; y = x * seqa(1, 1, 20) + rndn(10001, 1); "
+         "b = y / x;");
+  const std::vector<double> x = Values("x", n, p);
+  const std::vector<double> y = Values("y", n, 1);
+  const std::vector<double> b = Values("b", p, 1);
+  std::vector<long double> a(p * (p + 1), 0.0L);  // [x'x | x'y]
+  for (int r = 0; r < n; ++r) {
+    for (int i = 0; i < p; ++i) {
+      const long double xi = x[static_cast<std::size_t>(r) * p + i];
+      for (int j = 0; j < p; ++j) a[i * (p + 1) + j] += xi * x[static_cast<std::size_t>(r) * p + j];
+      a[i * (p + 1) + p] += xi * y[r];
+    }
+  }
+  for (int c = 0; c < p; ++c) {
+    for (int r = c + 1; r < p; ++r) {
+      const long double f = a[r * (p + 1) + c] / a[c * (p + 1) + c];
+      for (int k = c; k <= p; ++k) a[r * (p + 1) + k] -= f * a[c * (p + 1) + k];
+    }
+  }
+  std::vector<long double> exact(p);
+  for (int i = p - 1; i >= 0; --i) {
+    long double sum = a[i * (p + 1) + p];
+    for (int k = i + 1; k < p; ++k) sum -= a[i * (p + 1) + k] * exact[k];
+    exact[i] = sum / a[i * (p + 1) + i];
+  }
+  for (int i = 0; i < p; ++i)
+    EXPECT_GE(Lre(b[i], static_cast<double>(exact[i])), 13) << "b" << i << " = " << b[i];
+}
+
 TEST_F(Nist, DependentColumnsAreRefused) {
   // Exactly dependent, and dependent up to the rounding of a sum.
   const char *designs[] = {

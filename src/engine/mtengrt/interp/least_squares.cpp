@@ -86,13 +86,30 @@ int RankOf(const Qr &qr, double &condition) {
   return rank;
 }
 
-// y - a b in long double, from the double data.
+// a b and a' r accumulated in long double, whatever a's type.
 template <typename T>
-Dense<long double> Residual(const Dense<T> &a, const Dense<long double> &y,
-                            const Dense<T> &b) {
-  const Dense<long double> al = a.template cast<long double>();
-  const Dense<long double> bl = b.template cast<long double>();
-  return y - al * bl;
+Dense<long double> LongProduct(const Dense<T> &a, const Dense<long double> &b) {
+  Dense<long double> out = Dense<long double>::Zero(a.rows(), b.cols());
+  for (Eigen::Index k = 0; k < b.cols(); ++k) {
+    for (Eigen::Index j = 0; j < a.cols(); ++j) {
+      const long double bj = b(j, k);
+      for (Eigen::Index i = 0; i < a.rows(); ++i) out(i, k) += static_cast<long double>(a(i, j)) * bj;
+    }
+  }
+  return out;
+}
+
+template <typename T>
+Dense<long double> LongTransposeProduct(const Dense<T> &a, const Dense<long double> &r) {
+  Dense<long double> out(a.cols(), r.cols());
+  for (Eigen::Index k = 0; k < r.cols(); ++k) {
+    for (Eigen::Index j = 0; j < a.cols(); ++j) {
+      long double sum = 0;
+      for (Eigen::Index i = 0; i < a.rows(); ++i) sum += static_cast<long double>(a(i, j)) * r(i, k);
+      out(j, k) = sum;
+    }
+  }
+  return out;
 }
 
 Val Finish(const Dense<long double> &b, const std::vector<double> &scales) {
@@ -110,26 +127,44 @@ Val Finish(const Dense<long double> &b, const std::vector<double> &scales) {
 }
 
 // Refines b for min |a b - y| on the augmented system r + a b = y, a'r = 0
-// (residual r), with the factors of a: unlike a refinement of b alone, it
-// also removes the error that a large residual (a poor fit) feeds through
-// the factorisation, which grows with the square of the condition.
-void RefineAugmented(const Eigen::ColPivHouseholderQR<Dense<long double>> &qr,
-                     const Dense<long double> &a, const Dense<long double> &y,
-                     Dense<long double> &b, int steps) {
+// (residual r), with the factors of a and the residuals of both equations
+// in long double: unlike a refinement of b alone, it also removes the error
+// that a large residual (a poor fit) feeds through the factorisation, which
+// grows with the square of the condition.
+template <typename T>
+void RefineAugmented(const Eigen::ColPivHouseholderQR<Dense<T>> &qr, const Dense<T> &a,
+                     const Dense<long double> &y, Dense<long double> &b, int steps) {
   const Eigen::Index p = a.cols();
   const auto r = qr.matrixQR().topLeftCorner(p, p).template triangularView<Eigen::Upper>();
-  Dense<long double> residual = y - a * b;
+  Dense<long double> residual = y - LongProduct(a, b);
   for (int step = 0; step < steps; ++step) {
-    const Dense<long double> f = y - residual - a * b;
-    const Dense<long double> g = -(a.transpose() * residual);
+    const Dense<T> f = (y - residual - LongProduct(a, b)).template cast<T>();
+    const Dense<T> g = (-LongTransposeProduct(a, residual)).template cast<T>();
     // With a P = Q [R; 0]: h = R^-T P' g, d = Q' f.
-    const Dense<long double> h = r.transpose().solve(qr.colsPermutation().transpose() * g);
-    Dense<long double> d = qr.householderQ().adjoint() * f;
-    const Dense<long double> dz = r.solve(d.topRows(p) - h);
+    const Dense<T> h = r.transpose().solve(qr.colsPermutation().transpose() * g);
+    Dense<T> d = qr.householderQ().adjoint() * f;
+    const Dense<T> dz = r.solve(d.topRows(p) - h);
     d.topRows(p) = h;
-    residual += qr.householderQ() * d;
-    b += Dense<long double>(qr.colsPermutation() * dz);
+    residual += Dense<T>(qr.householderQ() * d).template cast<long double>();
+    b += Dense<T>(qr.colsPermutation() * dz).template cast<long double>();
   }
+}
+
+// One corrected step for a large problem solved in double: with the
+// residual r = y - a b in long double, the correction solves
+// R'R P'db = P'a'r from the factor alone. It is the augmented step above
+// without its two passes of Q, which matter only for a residual that the
+// factor's own rounding has made inconsistent; a fresh long double residual
+// is not.
+void RefineSemiNormal(const Eigen::ColPivHouseholderQR<Dense<double>> &qr, const Dense<double> &a,
+                      const Dense<long double> &y, Dense<long double> &b) {
+  const Eigen::Index p = a.cols();
+  const auto r = qr.matrixQR().topLeftCorner(p, p).template triangularView<Eigen::Upper>();
+  const Dense<long double> residual = y - LongProduct(a, b);
+  const Dense<double> g = LongTransposeProduct(a, residual).cast<double>();
+  const Dense<double> h = r.transpose().solve(qr.colsPermutation().transpose() * g);
+  const Dense<double> dz = r.solve(h);
+  b += Dense<double>(qr.colsPermutation() * dz).cast<long double>();
 }
 
 Val ExtendedSolve(const MatView &y, const MatView &x, const std::vector<double> &scales,
@@ -157,14 +192,10 @@ Val AccurateLeastSquares(const MatView &y, const MatView &x, const char *what) {
   double condition;
   if (RankOf(qr, condition) < x.cols) Dependent(what);
   if (condition > kDoubleCondition) return ExtendedSolve(y, x, scales, what);
-  Dense<double> b = qr.solve(Columns<double>(y));
-  Dense<long double> residual;
-  {
-    ExtendedPrecision precision;
-    residual = Residual(a, Columns<long double>(y), b);
-  }
-  b += qr.solve(Dense<double>(residual.cast<double>()));
-  return Finish(b.cast<long double>(), scales);
+  Dense<long double> b = qr.solve(Columns<double>(y)).cast<long double>();
+  ExtendedPrecision precision;
+  RefineSemiNormal(qr, a, Columns<long double>(y), b);
+  return Finish(b, scales);
 }
 
 int NumericalRank(const MatView &x) {

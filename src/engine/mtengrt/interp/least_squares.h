@@ -4,12 +4,12 @@
 //
 // The columns of x are scaled by powers of two (exact) to a largest element
 // in [0.5, 1). A problem of modest size is then factorised in long double
-// (column-pivoted Householder QR) and refined once with long double
-// residuals: the result is the least-squares solution of the doubles given,
-// correct to about 1e-19 times the scaled condition number. Larger problems
-// take a double QR, refined once with long double residuals; when the scaled
-// condition estimate shows that this would lose digits, they also go the
-// long double way.
+// (column-pivoted Householder QR) and refined twice on the augmented system
+// with long double residuals: the result is the least-squares solution of
+// the doubles given, correct to about 1e-19 times the scaled condition
+// number. Larger problems take a double QR and one corrected semi-normal
+// step with long double residuals; when the scaled condition estimate shows
+// that this would lose digits, they also go the long double way.
 #ifndef VANTREL_ENGINE_MTENGRT_INTERP_LEAST_SQUARES_H
 #define VANTREL_ENGINE_MTENGRT_INTERP_LEAST_SQUARES_H
 
