@@ -67,17 +67,40 @@ TEST_F(Nist, EveryCoefficientOfEverySetMatchesItsCertifiedValue) {
   }
 }
 
-TEST_F(Nist, FilipSolvesItsRoundedProblem) {
-  const std::vector<double> exact = {
-      -1467.4896313887714,   -2772.1796242619316,     -2316.371108609359,
-      -1127.9739541497518,   -354.47823785523082,     -75.124202624351739,
-      -10.875318164699452,   -1.0622149986404843,     -0.067019116274456239,
-      -0.0024678108132356481, -4.0296253014568073e-05};
-  const std::vector<double> b = Solve(ReadNist("Filip"), "y / x");
-  ASSERT_EQ(b.size(), exact.size());
-  for (std::size_t i = 0; i < exact.size(); ++i)
-    EXPECT_GE(Lre(b[i], exact[i]), 10) << "b" << i << " = " << b[i];
+// The exact least-squares solution of Filip's rounded doubles
+// (nist/rounded_filip.py).
+const std::vector<double> kFilipRounded = {
+    -1467.4896313887714,   -2772.1796242619316,     -2316.371108609359,
+    -1127.9739541497518,   -354.47823785523082,     -75.124202624351739,
+    -10.875318164699452,   -1.0622149986404843,     -0.067019116274456239,
+    -0.0024678108132356481, -4.0296253014568073e-05};
+
+void ExpectFilipRounded(const std::vector<double> &b) {
+  ASSERT_EQ(b.size(), kFilipRounded.size());
+  for (std::size_t i = 0; i < b.size(); ++i)
+    EXPECT_GE(Lre(b[i], kFilipRounded[i]), 10) << "b" << i << " = " << b[i];
 }
+
+TEST_F(Nist, FilipSolvesItsRoundedProblem) { ExpectFilipRounded(Solve(ReadNist("Filip"), "y / x")); }
+
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+// A Windows host usually runs with the x87 precision control at 53 bits,
+// which would turn every long double operation into a double one; the
+// engine sets 64 bits for its long double work and gives the caller's
+// control word back.
+TEST_F(Nist, A53BitX87PrecisionOfTheCallerDoesNotCostDigits) {
+  unsigned short saved, control;
+  __asm__ __volatile__("fnstcw %0" : "=m"(saved));
+  control = static_cast<unsigned short>((saved & ~0x0300) | 0x0200);  // PC = 53 bits
+  __asm__ __volatile__("fldcw %0" : : "m"(control));
+  const std::vector<double> b = Solve(ReadNist("Filip"), "y / x");
+  unsigned short after;
+  __asm__ __volatile__("fnstcw %0" : "=m"(after));
+  __asm__ __volatile__("fldcw %0" : : "m"(saved));
+  EXPECT_EQ(after, control) << "the caller's control word is given back";
+  ExpectFilipRounded(b);
+}
+#endif
 
 // A problem above the size of the long double factorisation (rows x cols^2
 // over 4e6) takes the double QR with its long double correction; on a
