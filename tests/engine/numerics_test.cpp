@@ -134,6 +134,10 @@ TEST_F(Numerics, SummingFunctionsKeepTheirDigits) {
       // 1000 x 1e15 + 499500, rounded once to a multiple of 128.
       {"z = sumc(seqa(1e15, 1, 1000));", 1000000000000499456.0},
       {"z = stdc(1e9 + {1, 2, 3, 4});", 1.2909944487358056},
+      // Infinities stay infinite, not NaN.
+      {"z = sumc({1, 2} | 1 / 0);", INFINITY},
+      {"z = cumsumc(1 | -1 / 0 | 3); z = z[3];", -INFINITY},
+      {"z = sumr(1 ~ 1 / 0);", INFINITY},
   };
   for (const auto &c : cases) {
     Output(c.program);

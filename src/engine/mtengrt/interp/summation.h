@@ -23,7 +23,8 @@ class CompensatedSum {
     }
     sum_ = t;
   }
-  double Value() const noexcept { return sum_ + error_; }
+  // An infinite sum stays infinite (its error term is then NaN).
+  double Value() const noexcept { return std::isfinite(sum_) ? sum_ + error_ : sum_; }
 
  private:
   double sum_ = 0;
