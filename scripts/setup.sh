@@ -4,6 +4,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils libeigen3-dev)
+# The engine's distribution functions (Boost.Math headers, also used by the
+# Windows builds); OpenBLAS and LAPACKE for the numerics benchmark's peers.
+packages+=(libboost-math-dev libopenblas-dev liblapacke-dev)
 packages+=(python3-pytest python3-numpy)  # the Python package's tests
 packages+=(python3-distributed)  # batch_map on a Dask cluster, its tests and benchmark
 packages+=(libreoffice-calc-nogui python3-uno libreoffice-script-provider-python)  # Calc macros
