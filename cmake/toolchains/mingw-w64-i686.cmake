@@ -24,6 +24,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# SSE2 arithmetic instead of the x87 unit: every processor that runs a
+# supported Windows has SSE2, and with it doubles are rounded as in the 64-bit
+# builds (no 80-bit intermediates), so the fixed code paths give the same bits
+# on all three builds; Eigen vectorises with it too.  long double stays the
+# 80-bit x87 type.  A 32-bit Windows caller (a host, a thread start) keeps the
+# stack 4-byte aligned only: functions that spill SSE values realign it.
+set(CMAKE_C_FLAGS_INIT   "-msse2 -mfpmath=sse -mincoming-stack-boundary=2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mincoming-stack-boundary=2")
+
 # Every EXE and DLL links libgcc, libstdc++ and winpthreads statically, so
 # that it needs only Windows' own DLLs (KERNEL32, msvcrt, ...): a DLL loaded by
 # a host program from another folder would not find libstdc++-6.dll,

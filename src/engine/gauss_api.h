@@ -230,7 +230,9 @@ GAUSS_EXPORT int GAUSS_CopyGlobal(GAUSS_Workspace *toWorkspace, const char *toNa
 /* Stores `value` as a 1 x 1 matrix. */
 GAUSS_EXPORT int GAUSS_PutDouble(GAUSS_Workspace *workspace, double value, const char *name);
 
-/* ---- Argument lists ---- */
+/* ---- Argument lists ----
+ * Pure data like records: lists can be made and used whether or not the
+ * engine runs (GAUSS_Shutdown frees them with everything else). */
 
 GAUSS_EXPORT GAUSS_ArgList_t *GAUSS_CreateArgList(void);
 GAUSS_EXPORT void GAUSS_FreeArgList(GAUSS_ArgList_t *list);

@@ -31,13 +31,20 @@ TEST_F(Life, StartsOnceStopsHarmlesslyAndRestarts) {
   EXPECT_EQ(GAUSS_PutDouble(ws, 1, "x"), 0);
 }
 
-TEST_F(Life, HandlesNeedAStartedEngineRecordsDoNot) {
+TEST_F(Life, WorkspacesNeedAStartedEngineListsAndRecordsDoNot) {
   GAUSS_SetError(0);
   EXPECT_EQ(GAUSS_CreateWorkspace("w"), nullptr);
   EXPECT_EQ(GAUSS_GetError(), mtengrt::kNotInitialized);
-  GAUSS_SetError(0);
-  EXPECT_EQ(GAUSS_CreateArgList(), nullptr);
-  EXPECT_EQ(GAUSS_GetError(), mtengrt::kNotInitialized);
+
+  // An argument list is pure data: it is made, filled, read and freed
+  // before the engine runs.
+  GAUSS_ArgList_t *list = GAUSS_CreateArgList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(GAUSS_MoveMatrixToArg(list, MakeMatrix(1, 2, {3, 4}).release(), 0), 0);
+  Matrix back(GAUSS_CopyArgToMatrix(list, 1));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->values[1], 4);
+  GAUSS_FreeArgList(list);
 
   Matrix m = MakeMatrix(1, 1, {1});
   String s(GAUSS_String("s"));

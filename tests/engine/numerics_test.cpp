@@ -73,6 +73,20 @@ TEST_F(Numerics, LongleyMatchesTheCertifiedValues) {
     EXPECT_GE(Digits(b[i], data.b[i]), 9) << "coefficient " << i << ": " << b[i];
     EXPECT_GE(Digits(se[i], data.se[i]), 8) << "standard error " << i << ": " << se[i];
   }
+  // t statistics and two-sided p values (9 degrees of freedom) from the
+  // certified values, computed with mpmath.
+  const double t[] = {-3.9108029181543387, 0.17737602822999873, -1.0695163172210467,
+                      -4.136427355940727,  -4.8219853104454575, -0.22605114466420403,
+                      4.015889812709781};
+  const double p[] = {0.0035604036637262313, 0.8631408328092144, 0.3126810610927115,
+                      0.002535091734111226,  0.0009443667641617977, 0.8262117957636468,
+                      0.003036803341630308};
+  const std::vector<double> ts = Values("t", 7, 1);
+  const std::vector<double> ps = Values("p", 7, 1);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_GE(Digits(ts[i], t[i]), 8) << "t statistic " << i << ": " << ts[i];
+    EXPECT_GE(Digits(ps[i], p[i]), 7) << "p value " << i << ": " << ps[i];
+  }
   // olsqr gives the same coefficients as /.
   Output("b2 = olsqr(y, ones(16, 1) ~ x);");
   const std::vector<double> b2 = Values("b2", 7, 1);
@@ -105,6 +119,40 @@ TEST_F(Numerics, DecompositionsGiveKnownAnswers) {
   const std::vector<double> l = Values("l", 2, 1);
   EXPECT_NEAR(l[0], 1, 1e-12);
   EXPECT_NEAR(l[1], 1, 1e-12);
+}
+
+// Sums whose naive running total loses digits: partial sums past 2^53, and
+// values that share a large offset.
+TEST_F(Numerics, SummingFunctionsKeepTheirDigits) {
+  const struct {
+    const char *program;
+    double expected;
+  } cases[] = {
+      {"z = sumc({1e16, 1, 1, 1, 1, -1e16});", 4},
+      {"z = meanc({1e16, 1, 1, 1, 1, -1e16});", 4.0 / 6},
+      {"z = cumsumc({1e16, 1, 1, 1, 1, -1e16}); z = z[6];", 4},
+      // 1000 x 1e15 + 499500, rounded once to a multiple of 128.
+      {"z = sumc(seqa(1e15, 1, 1000));", 1000000000000499456.0},
+      {"z = stdc(1e9 + {1, 2, 3, 4});", 1.2909944487358056},
+  };
+  for (const auto &c : cases) {
+    Output(c.program);
+    EXPECT_EQ(Scalar("z"), c.expected) << c.program;
+  }
+}
+
+// The standard deviation of values with a common offset of 1e7 against a
+// long double two-pass computation from the same doubles.
+TEST_F(Numerics, StandardDeviationIgnoresACommonOffset) {
+  Output("x = 10000000.1 + seqa(0, 0.0002, 1001); s = stdc(x); m = meanc(x);");
+  const std::vector<double> x = Values("x", 1001, 1);
+  long double mean = 0, ss = 0;
+  for (double v : x) mean += v;
+  mean /= x.size();
+  for (double v : x) ss += (v - mean) * (v - mean);
+  const double expected = static_cast<double>(std::sqrt(ss / (x.size() - 1)));
+  EXPECT_NEAR(Scalar("s"), expected, 1e-9 * expected);
+  EXPECT_NEAR(Scalar("m"), static_cast<double>(mean), 1e-9);
 }
 
 TEST_F(Numerics, MatrixProductsMatchTheirDefinition) {

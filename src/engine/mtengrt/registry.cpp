@@ -147,8 +147,8 @@ void Registry::RemoveProgram(const GAUSS_Program *handle) noexcept {
 GAUSS_ArgList_t *Registry::AddArgList() {
   auto list = std::make_shared<ArgList>();
   GAUSS_ArgList_t *handle = list->header();
+  // Lists are pure data, like records: they work before the engine starts.
   std::unique_lock<std::shared_mutex> lock(mutex_);
-  RequireStartedLocked();
   if (retired_.empty()) retired_.resize(kRetiredArgLists);
   argLists_.emplace(handle, std::move(list));
   return handle;

@@ -46,7 +46,8 @@ class Registry {
   // started again. Harmless when not started.
   void Stop() noexcept;
 
-  // The Add functions fail with kNotInitialized when the engine is stopped;
+  // AddWorkspace fails with kNotInitialized when the engine is stopped (an
+  // argument list needs no started engine; Stop frees the lists too);
   // the Find functions with the kind's unknown-handle error; the Remove
   // functions do nothing for an unknown or null handle.
   GAUSS_Workspace *AddWorkspace(std::string name);

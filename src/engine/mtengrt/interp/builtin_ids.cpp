@@ -14,6 +14,10 @@ constexpr BuiltinInfo kInfo[kBuiltinCount] = {
     {"ceil", 1, 1},   {"trunc", 1, 1}, {"miss", 2, 2},    {"missrv", 2, 2}, {"ismiss", 1, 1},
     {"ftos", 4, 4},   {"stof", 1, 1},  {"strlen", 1, 1},  {"lower", 1, 1},  {"upper", 1, 1},
     {"envget", 1, 1}, {"key", 0, 0},   {"keyw", 0, 0},    {"rndu", 2, 2},   {"rndn", 2, 2},
+    {"cdfn", 1, 1},   {"cdfnc", 1, 1}, {"cdftc", 2, 2},   {"cdfchic", 2, 2}, {"cdffc", 3, 3},
+    {"eigh", 1, 1},   {"svd", 1, 1},   {"rank", 1, 1},    {"median", 1, 1}, {"quantile", 2, 2},
+    {"corrx", 1, 1},  {"vcx", 1, 1},   {"selif", 2, 2},   {"delif", 2, 2},  {"packr", 1, 1},
+    {"rev", 1, 1},    {"unique", 1, 1}, {"cumprodc", 1, 1}, {"sumr", 1, 1}, {"trimr", 3, 3},
 };
 
 }  // namespace

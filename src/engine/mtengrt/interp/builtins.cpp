@@ -7,9 +7,12 @@
 
 #include "../hooks.h"
 #include "diagnostics.h"
+#include "distributions.h"
 #include "lexer.h"
 #include "linalg.h"
 #include "printing.h"
+#include "statistics.h"
+#include "summation.h"
 #include "system.h"
 
 namespace mtengrt {
@@ -114,11 +117,11 @@ Val Cumsumc(const Val &x) {
   const MatView m = Matrix(x, "cumsumc");
   NewMatrix out(m.rows, m.cols);
   for (int c = 0; c < m.cols; ++c) {
-    double sum = 0;
+    CompensatedSum sum;
     for (int r = 0; r < m.rows; ++r) {
       const std::size_t i = static_cast<std::size_t>(r) * m.cols + c;
-      sum += m.data[i];
-      out.data()[i] = sum;
+      sum.Add(m.data[i]);
+      out.data()[i] = sum.Value();
     }
   }
   return out.Finish();
@@ -273,9 +276,7 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
       return Diag(a[0]);
     case kSumc:
       return Columns(a[0], "sumc", [](const double *x, int n) {
-        double s = 0;
-        for (int i = 0; i < n; ++i) s += x[i];
-        return s;
+        return AccurateSum(x, static_cast<std::size_t>(n));
       });
     case kProdc:
       return Columns(a[0], "prodc", [](const double *x, int n) {
@@ -285,9 +286,7 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
       });
     case kMeanc:
       return Columns(a[0], "meanc", [](const double *x, int n) {
-        double s = 0;
-        for (int i = 0; i < n; ++i) s += x[i];
-        return s / n;
+        return n > 0 ? AccurateMean(x, static_cast<std::size_t>(n)) : std::nan("");
       });
     case kMaxc:
     case kMinc: {
@@ -305,12 +304,10 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
       return Cumsumc(a[0]);
     case kStdc:
       return Columns(a[0], "stdc", [](const double *x, int n) {
-        double mean = 0;
-        for (int i = 0; i < n; ++i) mean += x[i];
-        mean /= n;
-        double ss = 0;
-        for (int i = 0; i < n; ++i) ss += (x[i] - mean) * (x[i] - mean);
-        return std::sqrt(ss / (n - 1));
+        if (n == 0) return std::nan("");
+        const std::size_t count = static_cast<std::size_t>(n);
+        const double mean = AccurateMean(x, count);
+        return std::sqrt(CentredCrossProduct(x, mean, x, mean, count, 1) / (n - 1));
       });
     case kSortc:
       return Sortc(a);
@@ -371,6 +368,46 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
       return Random(a, random, false);
     case kRndn:
       return Random(a, random, true);
+    case kCdfn:
+      return NormalCdf(a[0], false);
+    case kCdfnc:
+      return NormalCdf(a[0], true);
+    case kCdftc:
+      return StudentUpperTail(a[0], a[1]);
+    case kCdfchic:
+      return ChiSquareUpperTail(a[0], a[1]);
+    case kCdffc:
+      return FUpperTail(a[0], a[1], a[2]);
+    case kEigh:
+      return SymmetricEigenvalues(Matrix(a[0], "eigh"));
+    case kSvd:
+      return SingularValues(Matrix(a[0], "svd"));
+    case kRank:
+      return Val(static_cast<double>(Rank(Matrix(a[0], "rank"))));
+    case kMedian:
+      return Median(a[0]);
+    case kQuantile:
+      return Quantiles(a[0], a[1]);
+    case kCorrx:
+      return Covariance(a[0], true);
+    case kVcx:
+      return Covariance(a[0], false);
+    case kSelif:
+      return SelectRows(a[0], a[1], true);
+    case kDelif:
+      return SelectRows(a[0], a[1], false);
+    case kPackr:
+      return PackRows(a[0]);
+    case kRev:
+      return ReverseRows(a[0]);
+    case kUnique:
+      return Unique(a[0]);
+    case kCumprodc:
+      return CumulativeProducts(a[0]);
+    case kSumr:
+      return RowSums(a[0]);
+    case kTrimr:
+      return TrimRows(a[0], a[1], a[2]);
     default:
       Throw(kInternalError, "Unknown built-in function");
   }

@@ -4,10 +4,14 @@
 #include <Eigen/Core>
 #include <Eigen/LU>
 #include <Eigen/QR>
+#include <Eigen/Eigenvalues>
+#include <Eigen/SVD>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "diagnostics.h"
+#include "least_squares.h"
 
 namespace mtengrt {
 namespace interp {
@@ -74,14 +78,7 @@ Eigen::LLT<RowMatrix> Llt(const MatView &x, const char *what) {
 
 Val QrSolve(const MatView &y, const MatView &x, const char *what) {
   RequireFinite(x, what);
-  Eigen::ColPivHouseholderQR<RowMatrix> qr(View(x));
-  if (qr.rank() < x.cols) ThrowWhat(kSingularMatrix, std::string(what) + ": columns are dependent");
-  RowMatrix b = qr.solve(View(y));
-  // One step of refinement on the residual: on ill-conditioned data it
-  // recovers the digits that the first solve lost to rounding.
-  const RowMatrix residual = View(y) - View(x) * b;
-  b += qr.solve(residual);
-  return Fill(x.cols, y.cols, b);
+  return AccurateLeastSquares(y, x, what);
 }
 
 }  // namespace
@@ -158,6 +155,38 @@ Val Transpose(const MatView &x) {
     }
   }
   return out.Finish();
+}
+
+Val SymmetricEigenvalues(const MatView &x) {
+  RequireSquare(x, "eigh");
+  RequireFinite(x, "eigh");
+  if (x.rows == 0) return Fill(0, 0, RowMatrix(0, 0));
+  // Symmetric up to the rounding of a computed product such as a'a; the
+  // lower triangle is used.
+  const double tolerance = 64 * std::numeric_limits<double>::epsilon() * View(x).cwiseAbs().maxCoeff();
+  for (int r = 0; r < x.rows; ++r) {
+    for (int c = 0; c < r; ++c) {
+      if (!(std::fabs(x.data[static_cast<std::size_t>(r) * x.cols + c] -
+                      x.data[static_cast<std::size_t>(c) * x.cols + r]) <= tolerance))
+        ThrowWhat(kBadArgument, "eigh of a matrix that is not symmetric");
+    }
+  }
+  Eigen::SelfAdjointEigenSolver<RowMatrix> solver(View(x), Eigen::EigenvaluesOnly);
+  if (solver.info() != Eigen::Success) ThrowWhat(kBadArgument, "eigh did not converge");
+  return Fill(x.rows, 1, solver.eigenvalues());
+}
+
+Val SingularValues(const MatView &x) {
+  RequireFinite(x, "svd");
+  const int n = std::min(x.rows, x.cols);
+  if (n == 0) return Fill(0, 0, RowMatrix(0, 0));
+  Eigen::BDCSVD<Eigen::MatrixXd> svd(Eigen::MatrixXd(View(x)));
+  return Fill(n, 1, svd.singularValues());
+}
+
+int Rank(const MatView &x) {
+  RequireFinite(x, "rank");
+  return NumericalRank(x);
 }
 
 }  // namespace interp

@@ -12,7 +12,7 @@ namespace interp {
 
 Val MatMul(const MatView &a, const MatView &b);
 // y / x: x b = y, exactly for a square x (LU with partial pivoting), in the
-// least-squares sense for a tall one (QR with column pivoting).
+// least-squares sense for a tall one (least_squares.h).
 Val Solve(const MatView &y, const MatView &x);
 Val Inverse(const MatView &x);
 Val InversePd(const MatView &x);
@@ -23,6 +23,11 @@ Val SolvePd(const MatView &b, const MatView &a);
 // Least squares of y on the columns of x.
 Val LeastSquares(const MatView &y, const MatView &x);
 Val Transpose(const MatView &x);
+// Eigenvalues (ascending) of a symmetric x; singular values (descending);
+// the numerical rank (least_squares.h).
+Val SymmetricEigenvalues(const MatView &x);
+Val SingularValues(const MatView &x);
+int Rank(const MatView &x);
 
 }  // namespace interp
 }  // namespace mtengrt

@@ -27,11 +27,45 @@ const char *OpName(BinaryOp op) {
   return names[op];
 }
 
-// The common size of two dimensions that expand against each other: equal,
-// or one of them 1; -1 when they do not.
-int ExpandedDimension(int a, int b) {
-  if (a == b || b == 1) return a;
-  return a == 1 ? b : -1;
+// The size along one dimension of an expanded result: equal sizes, or a 1
+// that expands to the other's size; -1 for any other pair.
+int ExpandedSize(int a, int b) {
+  if (a == b) return a;
+  if (a == 1) return b;
+  if (b == 1) return a;
+  return -1;
+}
+
+// An element-wise operation whose operands differ in shape: a row (1 x c)
+// or a column (r x 1) applies to every row or column of the other operand,
+// and a row with a column gives the table of every pair. Each operand is
+// read in place, with a step of 0 along a dimension it expands.
+template <typename F>
+Val Expanded(const MatView &x, const MatView &y, BinaryOp op, F f) {
+  const int rows = ExpandedSize(x.rows, y.rows);
+  const int cols = ExpandedSize(x.cols, y.cols);
+  if (rows < 0 || cols < 0) Nonconformable(x, OpName(op), y);
+  const std::size_t xRowStep = x.rows == 1 ? 0 : static_cast<std::size_t>(x.cols);
+  const std::size_t yRowStep = y.rows == 1 ? 0 : static_cast<std::size_t>(y.cols);
+  const bool xColumn = x.cols == 1;
+  const bool yColumn = y.cols == 1;
+  NewMatrix out(rows, cols);
+  double *o = out.data();
+  for (int r = 0; r < rows; ++r) {
+    const double *xr = x.data + static_cast<std::size_t>(r) * xRowStep;
+    const double *yr = y.data + static_cast<std::size_t>(r) * yRowStep;
+    double *orow = o + static_cast<std::size_t>(r) * cols;
+    if (xColumn) {
+      const double s = xr[0];
+      for (int c = 0; c < cols; ++c) orow[c] = f(s, yr[c]);
+    } else if (yColumn) {
+      const double s = yr[0];
+      for (int c = 0; c < cols; ++c) orow[c] = f(xr[c], s);
+    } else {
+      for (int c = 0; c < cols; ++c) orow[c] = f(xr[c], yr[c]);
+    }
+  }
+  return out.Finish();
 }
 
 template <typename F>
@@ -62,19 +96,7 @@ Val Elementwise(const Val &a, const Val &b, BinaryOp op, F f) {
     for (std::size_t i = 0; i < n; ++i) o[i] = f(x.data[i], s);
     return out.Finish();
   }
-  // A 1 x c row applies to every row of the other side, an r x 1 column to
-  // every column, and a row with a column gives the table of every pair.
-  const int rows = ExpandedDimension(x.rows, y.rows);
-  const int cols = ExpandedDimension(x.cols, y.cols);
-  if (rows < 0 || cols < 0) Nonconformable(x, OpName(op), y);
-  NewMatrix out(rows, cols);
-  double *o = out.data();
-  for (int r = 0; r < rows; ++r) {
-    const double *xr = x.data + static_cast<std::size_t>(x.rows == 1 ? 0 : r) * x.cols;
-    const double *yr = y.data + static_cast<std::size_t>(y.rows == 1 ? 0 : r) * y.cols;
-    for (int c = 0; c < cols; ++c) *o++ = f(xr[x.cols == 1 ? 0 : c], yr[y.cols == 1 ? 0 : c]);
-  }
-  return out.Finish();
+  return Expanded(x, y, op, f);
 }
 
 // Relations: element-wise gives a 0/1 matrix, the plain form 1 when the
@@ -228,6 +250,12 @@ double Remainder(double a, double b) {
 }
 
 }  // namespace
+
+void ExpandedShape(const MatView &a, const MatView &b, const char *what, int &rows, int &cols) {
+  rows = ExpandedSize(a.rows, b.rows);
+  cols = ExpandedSize(a.cols, b.cols);
+  if (rows < 0 || cols < 0) Nonconformable(a, what, b);
+}
 
 double Missing() noexcept {
   const std::uint64_t bits = 0x7FFFFFFF00000000ull;

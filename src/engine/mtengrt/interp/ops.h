@@ -100,6 +100,15 @@ void AssignSelected(Val &target, const std::vector<IndexSpec> &specs, const Val 
 std::vector<std::size_t> Offsets(int rows, int cols, const std::vector<IndexSpec> &specs,
                                  int &outRows, int &outCols);
 
+// The shape of an element-wise result of operands `a` and `b` (equal sizes,
+// or 1 expanding along a dimension), or kNonconformable naming both shapes
+// and `what`.
+void ExpandedShape(const MatView &a, const MatView &b, const char *what, int &rows, int &cols);
+// Element (r, c) of `m` expanded to a larger shape.
+inline double ExpandedAt(const MatView &m, int r, int c) noexcept {
+  return m.data[static_cast<std::size_t>(m.rows == 1 ? 0 : r) * m.cols + (m.cols == 1 ? 0 : c)];
+}
+
 // The missing value (the NaN with bits 0x7FFFFFFF00000000).
 double Missing() noexcept;
 

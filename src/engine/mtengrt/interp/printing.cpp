@@ -103,12 +103,20 @@ std::string FormatWithC(double x, const std::string &format, double w, double p)
   }
   if (conversions != 1) ThrowWhat(kBadArgument, "ftos needs one floating conversion in its format");
   if (format.find('\0') != std::string::npos) ThrowWhat(kBadArgument, "ftos format");
-  auto clamp = [](double v, int low, int high) {
-    if (std::isnan(v)) return 0;
-    return v < low ? low : v > high ? high : static_cast<int>(v);
+  // A `*` takes a whole number within the engine's print limits; anything
+  // else is refused, never cut to fit. (C reads any negative precision as
+  // none given, so those all mean -1.)
+  auto starValue = [](double v, int low, int high, const char *what) {
+    if (!(v == std::floor(v) && v >= low && v <= high)) {
+      ThrowWhat(kBadArgument, std::string("ftos: * ") + what + " must be a whole number from " +
+                                  std::to_string(low) + " to " + std::to_string(high));
+    }
+    return static_cast<int>(v);
   };
-  const int width = clamp(w, -kMaxWidth, kMaxWidth);
-  const int precision = clamp(p, -1, kMaxPrecision);
+  const int width = starWidth ? starValue(w, -kMaxWidth, kMaxWidth, "width") : 0;
+  const int precision =
+      starPrecision ? starValue(p < 0 && p == std::floor(p) ? -1 : p, -1, kMaxPrecision, "precision")
+                    : 0;
   auto print = [&](char *buffer, std::size_t size) {
     if (starWidth && starPrecision)
       return std::snprintf(buffer, size, format.c_str(), width, precision, x);

@@ -1,0 +1,35 @@
+// Least squares of the columns of y on the columns of a tall x, accurate on
+// ill-conditioned data, and the numerical rank that decides when columns are
+// dependent.
+//
+// The columns of x are scaled by powers of two (exact) to a largest element
+// in [0.5, 1). A problem of modest size is then factorised in long double
+// (column-pivoted Householder QR) and refined once with long double
+// residuals: the result is the least-squares solution of the doubles given,
+// correct to about 1e-19 times the scaled condition number. Larger problems
+// take a double QR, refined once with long double residuals; when the scaled
+// condition estimate shows that this would lose digits, they also go the
+// long double way.
+#ifndef VANTREL_ENGINE_MTENGRT_INTERP_LEAST_SQUARES_H
+#define VANTREL_ENGINE_MTENGRT_INTERP_LEAST_SQUARES_H
+
+#include "ops.h"
+
+namespace mtengrt {
+namespace interp {
+
+// Columns whose scaled QR pivot falls below this fraction of the largest are
+// dependent: at double precision the data cannot tell them apart from
+// exactly dependent ones.
+constexpr double kRankTolerance = 1e-13;
+
+// b with x b = y in the least-squares sense (x.rows >= x.cols > 0, finite
+// values, as many rows in y). Dependent columns: kSingularMatrix naming `what`.
+Val AccurateLeastSquares(const MatView &y, const MatView &x, const char *what);
+// The number of independent columns of x (finite values), by the same rule.
+int NumericalRank(const MatView &x);
+
+}  // namespace interp
+}  // namespace mtengrt
+
+#endif  // VANTREL_ENGINE_MTENGRT_INTERP_LEAST_SQUARES_H

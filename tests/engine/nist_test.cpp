@@ -1,0 +1,100 @@
+// Least squares on the NIST StRD linear regression sets through `y / x` and
+// olsqr: the log relative error of every coefficient against NIST's
+// certified values, and dependent columns refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "nist_data.h"
+#include "program_test_support.h"
+
+namespace enginetest {
+namespace {
+
+// Log relative error (digits that agree); against a certified 0 the
+// absolute error counts.
+double Lre(double actual, double expected) {
+  const double error =
+      expected == 0 ? std::fabs(actual) : std::fabs(actual - expected) / std::fabs(expected);
+  return error == 0 ? 16 : std::min(16.0, -std::log10(error));
+}
+
+class Nist : public ProgramTest {
+ protected:
+  // The coefficients of `expression` (of globals y and x) for `set`.
+  std::vector<double> Solve(const NistSet &set, const char *expression) {
+    PutMatrix("y", set.rows, 1, set.y);
+    PutMatrix("x", set.rows, set.cols, set.x);
+    const RunResult r = Run(std::string("b = ") + expression + ";");
+    EXPECT_EQ(r.error, 0) << r.errorText;
+    if (r.error != 0) return std::vector<double>(set.certified.size(), NAN);
+    return Values("b", set.cols, 1);
+  }
+};
+
+struct Case {
+  const char *name;
+  double minimumLre;
+};
+
+// Filip's minimum is lower for a reason outside the solver: rounding its
+// powers x^k to doubles alone moves the exact least-squares solution about
+// 1e-7.9 from the certified values (nist/rounded_filip.py solves the rounded
+// problem exactly); FilipSolvesItsRoundedProblem checks the solver itself.
+const Case kCases[] = {
+    {"Norris", 9},   {"Pontius", 9},  {"NoInt1", 9},   {"NoInt2", 9},
+    {"Filip", 7.5},  {"Longley", 9},  {"Wampler1", 9}, {"Wampler2", 9},
+    {"Wampler3", 9}, {"Wampler4", 9}, {"Wampler5", 9},
+};
+
+TEST_F(Nist, EveryCoefficientOfEverySetMatchesItsCertifiedValue) {
+  for (const Case &c : kCases) {
+    const NistSet set = ReadNist(c.name);
+    ASSERT_EQ(set.certified.size(), static_cast<std::size_t>(set.cols)) << c.name;
+    for (const char *expression : {"y / x", "olsqr(y, x)"}) {
+      const std::vector<double> b = Solve(set, expression);
+      double worst = 16;
+      for (int i = 0; i < set.cols; ++i) {
+        const double lre = Lre(b[i], set.certified[i]);
+        worst = std::min(worst, lre);
+        EXPECT_GE(lre, c.minimumLre) << c.name << " " << expression << " b" << i << " = " << b[i];
+      }
+      std::printf("%-9s %-12s lowest log relative error %.1f\n", c.name, expression, worst);
+    }
+  }
+}
+
+TEST_F(Nist, FilipSolvesItsRoundedProblem) {
+  const std::vector<double> exact = {
+      -1467.4896313887714,   -2772.1796242619316,     -2316.371108609359,
+      -1127.9739541497518,   -354.47823785523082,     -75.124202624351739,
+      -10.875318164699452,   -1.0622149986404843,     -0.067019116274456239,
+      -0.0024678108132356481, -4.0296253014568073e-05};
+  const std::vector<double> b = Solve(ReadNist("Filip"), "y / x");
+  ASSERT_EQ(b.size(), exact.size());
+  for (std::size_t i = 0; i < exact.size(); ++i)
+    EXPECT_GE(Lre(b[i], exact[i]), 10) << "b" << i << " = " << b[i];
+}
+
+TEST_F(Nist, DependentColumnsAreRefused) {
+  // Exactly dependent, and dependent up to the rounding of a sum.
+  const char *designs[] = {
+      "t = seqa(1, 1, 20); x = ones(20, 1) ~ t ~ 2 * t;",
+      "t = seqa(0.1, 0.37, 20); u = sqrt(t); x = ones(20, 1) ~ t ~ u ~ (t + u / 3);",
+      "t = seqa(1, 1, 20); x = t ~ zeros(20, 1);",
+  };
+  for (const char *design : designs) {
+    Output(design);
+    for (const char *solve : {"b = t / x;", "b = olsqr(t, x);"}) {
+      const RunResult r = Run(solve);
+      EXPECT_EQ(r.error, 717) << design << " " << solve;
+      EXPECT_NE(r.errorText.find("dependent"), std::string::npos) << r.errorText;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
