@@ -40,15 +40,20 @@ void ClearSlots() {
   for (auto &running : g_exec.slotRunning) running = 0;
 }
 
-bool ThreadExists(ThreadRun &run) {
+ThreadFlags FlagsOf(ThreadRun &run) {
   core::NoCancelLock lock(run.lifeLock);
-  return run.life == ThreadLife::kJoinable || run.life == ThreadLife::kJoining ||
-         (run.life == ThreadLife::kDetached && !run.ended);
+  ThreadLife life = run.state.life;
+  ThreadFlags flags;
+  flags.exists = life == ThreadLife::kJoinable || life == ThreadLife::kJoining ||
+                 (life == ThreadLife::kDetached && !run.state.ended);
+  flags.joinable = life != ThreadLife::kDetached && life != ThreadLife::kReleased;
+  flags.busy = !run.state.ended;
+  return flags;
 }
 
 ThreadLife LifeOf(ThreadRun &run) {
   core::NoCancelLock lock(run.lifeLock);
-  return run.life;
+  return run.state.life;
 }
 
 int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
@@ -57,34 +62,46 @@ int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
   int result = pthread_create(&run->thread, &core::g_core.threadAttributes, body, held);
   if (result != 0) {
     delete held;
+    run->state.ended = true;  // no body will run
     return result;
   }
-  run->life = ThreadLife::kJoinable;
+  run->state.life = ThreadLife::kJoinable;
   return 0;
 }
 
-int JoinRun(ThreadRun &run, bool *cancelled) {
+int JoinRun(ThreadRun &run, bool *cancelled, ThreadLife joinedAs) {
   {
     core::NoCancelLock lock(run.lifeLock);
-    if (run.life != ThreadLife::kJoinable) return ESRCH;
-    run.life = ThreadLife::kJoining;
+    if (run.state.life != ThreadLife::kJoinable) return ESRCH;
+    run.state.life = ThreadLife::kJoining;
   }
   // Not under the lock: the thread takes it on its way out.
   void *exit = nullptr;
   int result = pthread_join(run.thread, &exit);
   if (cancelled != nullptr) *cancelled = result == 0 && exit == PTHREAD_CANCELED;
   core::NoCancelLock lock(run.lifeLock);
-  run.life = result == 0 ? ThreadLife::kJoined : ThreadLife::kJoinable;
+  run.state.life = result == 0 ? joinedAs : ThreadLife::kJoinable;
   return result;
+}
+
+int DetachRun(ThreadRun &run) {
+  core::NoCancelLock lock(run.lifeLock);
+  if (run.state.life != ThreadLife::kJoinable) return ESRCH;
+  return DetachRunLocked(run);
+}
+
+int DetachRunLocked(ThreadRun &run) {
+  int detached = pthread_detach(run.thread);
+  if (detached == 0) run.state.life = ThreadLife::kDetached;
+  return detached;
 }
 
 void EndOfRun(void *heldRun) {
   auto *held = static_cast<RunPtr *>(heldRun);
   ThreadRun &run = **held;
-  run.busy = 0;
   {
     core::NoCancelLock lock(run.lifeLock);
-    run.ended = true;
+    run.state.ended = true;
   }
   delete held;
 }
