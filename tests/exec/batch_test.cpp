@@ -7,6 +7,7 @@
 
 #include "exec/exec_fixture.h"
 #include "gauss_api.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ TEST_F(BatchTest, ArmingAndCollectingRefuseTheWrongState) {
   ASSERT_EQ(Begin("first", 2), 0);
   EXPECT_EQ(Begin("second", 3), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_ThreadSet", "Threading is already active"));
-  EXPECT_STREQ(ge::exec::g_exec.batchResultName, "first");
-  EXPECT_EQ(ge::exec::g_exec.batchArgIndex, 2);
+  EXPECT_STREQ(vt::state::BatchResultName(), "first");
+  EXPECT_EQ(vt::state::BatchArgIndex(), 2);
   char name[1] = "";
   EXPECT_EQ(ge_ThreadSet(3, name, 0), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_ThreadSet", "Program Error"));
@@ -127,7 +128,7 @@ TEST_F(BatchTest, The1023rdLaunchSucceedsAndTheNextIsRefused) {
   EXPECT_EQ(Run("print"), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("Ge_Exec", "Maximum number of threads exceeded"));
   EXPECT_EQ(Count(), 1024);
-  EXPECT_EQ(ge::exec::g_exec.slotRunning[1023], 1);
+  EXPECT_EQ(vt::state::SlotRunning(1023), 1);
   EXPECT_EQ(End(), 0);
   EXPECT_EQ(Count(), -1);
 }
@@ -154,7 +155,7 @@ TEST_F(BatchTest, GatheringRefusesResultsItCannotReadAndSaysWhichAndWhy) {
     EXPECT_NE(report.find(OwnError("ge_ThreadSet", text)), std::string::npos) << report;
     EXPECT_EQ(Mode(), 2);
     ASSERT_EQ(ge_ThreadCloseall(), 0);
-    ge::exec::g_exec.threadCount = -1;  // as a later synchronous run would leave it
+    vt::state::SetThreadCount(-1);  // as a later synchronous run would leave it
   }
 }
 
