@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include <vector>
+
 #include "core_state.h"
 #include "engine_seam.h"
 #include "locks.h"
@@ -16,6 +18,17 @@ namespace {
 // keyboard feed takes slot 0 while a synchronous run waits).
 pthread_mutex_t g_slotsLock = PTHREAD_MUTEX_INITIALIZER;
 RunPtr g_slots[kSlotCount];
+
+// Runs detached for the library's part whose threads still hold a pooled
+// stack: joined once they have ended.
+pthread_mutex_t g_abandonedLock = PTHREAD_MUTEX_INITIALIZER;
+std::vector<RunPtr> g_abandoned;
+
+void Abandon(RunPtr run) {
+  core::NoCancelLock lock(g_abandonedLock);
+  g_abandoned.push_back(std::move(run));
+}
+
 }  // namespace
 
 ThreadRun::~ThreadRun() {
@@ -56,10 +69,36 @@ ThreadLife LifeOf(ThreadRun &run) {
   return run.state.life;
 }
 
+// After its body a thread only leaves: the join waits no longer than that.
+void JoinEndedAbandonedRuns() {
+  std::vector<RunPtr> runs;
+  {
+    core::NoCancelLock lock(g_abandonedLock);
+    runs.swap(g_abandoned);
+  }
+  std::vector<RunPtr> stillRunning;
+  for (RunPtr &run : runs) {
+    bool ended;
+    {
+      core::NoCancelLock lock(run->lifeLock);
+      ended = run->state.ended;
+    }
+    if (!ended || pthread_join(run->thread, nullptr) != 0) {
+      stillRunning.push_back(std::move(run));
+      continue;
+    }
+    core::NoCancelLock lock(run->lifeLock);
+    ReturnRunStack(run->stack);
+    run->stack = kNoRunStack;
+  }
+  core::NoCancelLock lock(g_abandonedLock);
+  for (RunPtr &run : stillRunning) g_abandoned.push_back(std::move(run));
+}
 int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
+  if (FreeRunStacks() == 0) JoinEndedAbandonedRuns();
   auto *held = new RunPtr(run);
   core::NoCancelLock lock(run->lifeLock);
-  int result = pthread_create(&run->thread, &core::g_core.threadAttributes, body, held);
+  int result = CreateThreadOnRunStack(&run->thread, body, held, &run->stack);
   if (result != 0) {
     delete held;
     run->state.ended = true;  // no body will run
@@ -81,6 +120,10 @@ int JoinRun(ThreadRun &run, bool *cancelled, ThreadLife joinedAs) {
   if (cancelled != nullptr) *cancelled = result == 0 && exit == PTHREAD_CANCELED;
   core::NoCancelLock lock(run.lifeLock);
   run.state.life = result == 0 ? joinedAs : ThreadLife::kJoinable;
+  if (result == 0) {
+    ReturnRunStack(run.stack);
+    run.stack = kNoRunStack;
+  }
   return result;
 }
 
@@ -91,6 +134,11 @@ int DetachRun(ThreadRun &run) {
 }
 
 int DetachRunLocked(ThreadRun &run) {
+  if (run.stack != kNoRunStack) {
+    run.state.life = ThreadLife::kDetached;
+    Abandon(run.shared_from_this());
+    return 0;
+  }
   int detached = pthread_detach(run.thread);
   if (detached == 0) run.state.life = ThreadLife::kDetached;
   return detached;

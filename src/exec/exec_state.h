@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "gauss_api.h"
+#include "run_stacks.h"
 
 namespace ge::exec {
 
@@ -52,7 +53,7 @@ struct ThreadFlags {
 };
 
 // One run: the request, fixed at launch, and what its thread reports back.
-struct ThreadRun {
+struct ThreadRun : std::enable_shared_from_this<ThreadRun> {
   ThreadRun() = default;
   ~ThreadRun();
   ThreadRun(const ThreadRun &) = delete;
@@ -77,6 +78,8 @@ struct ThreadRun {
   // not ended is alive.
   pthread_mutex_t lifeLock = PTHREAD_MUTEX_INITIALIZER;
   ThreadState state;  // guarded by lifeLock
+  // The pooled stack the thread runs on (run_stacks.h), until it is joined.
+  int stack = kNoRunStack;  // guarded by lifeLock
 };
 
 using RunPtr = std::shared_ptr<ThreadRun>;
@@ -119,8 +122,14 @@ int JoinRun(ThreadRun &run, bool *cancelled = nullptr,
             ThreadLife joinedAs = ThreadLife::kJoined);
 
 // Detaches a joinable run's thread without cancelling it: ESRCH when it is
-// no longer joinable, else pthread_detach's result.
+// no longer joinable, else pthread_detach's result. A thread on a pooled
+// stack is detached for the library's part only: it is joined, and its
+// stack given back, once it has ended and a launch finds the pool empty.
 int DetachRun(ThreadRun &run);
+
+// Joins every run detached for the library's part whose body has ended,
+// and gives its stack back. Safe from any thread.
+void JoinEndedAbandonedRuns();
 
 // The same for a caller that holds the run's lifeLock and has seen the run
 // joinable.
