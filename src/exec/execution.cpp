@@ -13,6 +13,7 @@
 #include "output_buffers.h"
 #include "registries.h"
 #include "vantrel_ge.h"
+#include "work_gate.h"
 
 namespace engine = ge::engine;
 using ge::core::g_core;
@@ -39,13 +40,27 @@ void HandBackOutput(ThreadRun &run) {
 }
 
 // Runs the request of `run` on the calling thread; its status.
-int RunRequest(ThreadRun &run) {
+int RunRequestNow(ThreadRun &run) {
   if (run.programText == nullptr) return ge_ReportError(ENOMEM, "ge_Exec", "");
   if (run.execType == ge::exec::kExecCode) {
     return ge_EvalProgram(run.programText, run.threadSafe, run.workspace);
   }
   return ge_ExecProc(run.programText, run.inputList, run.resultList, run.threadSafe,
                      run.workspace);
+}
+
+void LeaveWorkGate(void *) { ge::exec::LeaveWorkGate(); }
+
+// A batch run works once the work gate lets it in (work_gate.h); the
+// synchronous run, alone, goes straight to work.
+int RunRequest(ThreadRun &run) {
+  if (run.slotIndex == 0) return RunRequestNow(run);
+  ge::exec::EnterWorkGate();
+  int status;
+  pthread_cleanup_push(LeaveWorkGate, nullptr);
+  status = RunRequestNow(run);
+  pthread_cleanup_pop(1);
+  return status;
 }
 
 int RunSynchronously(const char *text, int inputList, int resultList, int threadSafe,
