@@ -209,6 +209,37 @@ TEST_F(BatchTest, ClosingAFinishedThreadJoinsItOnce) {
                                  std::string(strerror(22)) + " ");
 }
 
+// The flags a finished thread's slot reads after each way of releasing it:
+// a close joins and keeps it joinable, a detach request joins and marks it
+// detached, and a collection joins it as a close does.
+TEST_F(BatchTest, AFinishedThreadsFlagsAfterEachWayOfReleasingIt) {
+  struct Case {
+    const char *how;
+    int (*release)();
+    int detached;
+  };
+  const Case cases[] = {
+      {"close", [] { return ge_ThreadClose(1); }, 0},
+      {"detach", [] { return ge_ThreadDetach(1); }, 1},
+      {"collection", [] { return ge_ThreadSet(2, nullptr, 0); }, 0},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Begin("", 0), 0);
+    ASSERT_EQ(Run("print"), 0);
+    WaitUntilFinished(1);
+    ASSERT_EQ(c.release(), 0) << c.how;
+    int exists = -1, detached = -1, finished = -1;
+    ge_ThreadInfo(1, &exists, &detached, &finished);
+    EXPECT_EQ(exists, 0) << c.how;
+    EXPECT_EQ(detached, c.detached) << c.how;
+    EXPECT_EQ(finished, 1) << c.how;
+    if (Count() != -1) {
+      ASSERT_EQ(End(), 0) << c.how;
+    }
+    TakeOutput();
+  }
+}
+
 // An asynchronous request is carried out the deferred way as well.
 TEST_F(BatchTest, ClosingAPollingThreadCancelsItAtItsNextPoll) {
   for (int type : {1, 0}) {  // deferred, then asynchronous
