@@ -100,12 +100,11 @@ class StackPool {
   int freeCount_ = 0;
 };
 
-// Never destroyed: detached threads may run on its blocks until the
-// process ends.
-StackPool &Pool() {
-  static StackPool *pool = new StackPool;
-  return *pool;
-}
+// Its blocks are never unmapped: detached threads may run on them until
+// the process ends.
+StackPool g_pool;
+
+StackPool &Pool() { return g_pool; }
 
 }  // namespace
 

@@ -4,7 +4,11 @@
 #include <pthread.h>
 #include <time.h>
 
-#include "platform.h"
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include <thread>
 
 namespace ge::exec {
 
@@ -17,10 +21,17 @@ bool g_stalled = false;   // open for every waiter until the gate empties
 bool g_watched = false;   // one waiter keeps the time; the others sleep untimed
 timespec g_lastPassage{};  // when a run last entered or left
 
+// The processors the process may use, counted once.
 int Capacity() {
   static const int capacity = [] {
-    int count = platform::Current().ProcessorCount();
-    return count > 0 ? count : 1;
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+      return CPU_COUNT(&set);
+    }
+#endif
+    unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? static_cast<int>(count) : 1;
   }();
   return capacity;
 }
