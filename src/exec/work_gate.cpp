@@ -22,8 +22,8 @@ bool g_watched = false;   // one waiter keeps the time; the others sleep untimed
 timespec g_lastPassage{};  // when a run last entered or left
 
 // The processors the process may use, counted once.
-int Capacity() {
-  static const int capacity = [] {
+int Processors() {
+  static const int processors = [] {
 #if defined(__linux__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
@@ -33,8 +33,10 @@ int Capacity() {
     unsigned count = std::thread::hardware_concurrency();
     return count > 0 ? static_cast<int>(count) : 1;
   }();
-  return capacity;
+  return processors;
 }
+
+int Capacity() { return Processors() * kRunsPerProcessor; }
 
 timespec Now() {
   timespec now{};
@@ -88,6 +90,8 @@ void LeaveWorkGate() {
   pthread_cond_signal(&g_gateFreed);
   pthread_mutex_unlock(&g_gateLock);
 }
+
+int WorkGateCapacity() { return Capacity(); }
 
 int RunsInsideWorkGate() {
   pthread_mutex_lock(&g_gateLock);

@@ -1,8 +1,8 @@
 // The admission of batch runs to the engine.
 //
-// Every batch request still gets its own thread at launch, but only about
-// as many runs as the process has processors do engine work at once; the
-// others wait, blocked, at the gate. A thousand runnable threads would
+// Every batch request still gets its own thread at launch, but only a few
+// runs per processor of the process do engine work at once; the others
+// wait, blocked, at the gate. A thousand runnable threads would
 // otherwise share the processors with the host thread that launches them
 // (each launch then waits its turn for a processor) and keep a thousand
 // runs' matrices in memory at once, which page faults and the allocator's
@@ -19,6 +19,13 @@ namespace ge::exec {
 
 constexpr int kStallMilliseconds = 50;
 
+// Runs let in per processor: enough to keep every processor busy while some
+// runs wait (page faults, locks, other processes' turns), few enough that
+// the launching thread and the holders of locks soon get a processor.
+// Measured on 15 and on 2 processors of a loaded machine, 4 gave the
+// shortest batches of those tried (1, 2, 4).
+constexpr int kRunsPerProcessor = 4;
+
 // Waits until the calling run may work. A cancellation point: a thread
 // cancelled while it waits leaves the gate as it found it.
 void EnterWorkGate();
@@ -26,7 +33,9 @@ void EnterWorkGate();
 // The run has ended its engine work; the next waiter may enter.
 void LeaveWorkGate();
 
-// Runs inside the gate now (for tests).
+// How many runs the gate lets in at once, and how many are inside now (for
+// tests).
+int WorkGateCapacity();
 int RunsInsideWorkGate();
 
 }  // namespace ge::exec

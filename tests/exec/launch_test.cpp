@@ -61,9 +61,7 @@ TEST_F(LaunchTest, EveryReleasedThreadGivesItsStackBack) {
 // not keep the runs behind them out for good, and runs cancelled inside it
 // leave it.
 TEST_F(LaunchTest, RunsBehindBlockedRunsStillGetIn) {
-  int cores = 0;
-  ge_ProcessorInfo(&cores);
-  const int runs = cores + 2;
+  const int runs = ge::exec::WorkGateCapacity() + 2;
   ASSERT_EQ(Begin(), 0);
   for (int k = 0; k < runs; ++k) ASSERT_EQ(Run("poll"), 0);
   while (ge::exec::RunsInsideWorkGate() < runs) std::this_thread::yield();
