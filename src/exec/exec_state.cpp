@@ -74,6 +74,7 @@ void JoinEndedAbandonedRuns() {
   std::vector<RunPtr> runs;
   {
     core::NoCancelLock lock(g_abandonedLock);
+    if (g_abandoned.empty()) return;
     runs.swap(g_abandoned);
   }
   std::vector<RunPtr> stillRunning;
@@ -95,7 +96,7 @@ void JoinEndedAbandonedRuns() {
   for (RunPtr &run : stillRunning) g_abandoned.push_back(std::move(run));
 }
 int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
-  if (FreeRunStacks() == 0) JoinEndedAbandonedRuns();
+  JoinEndedAbandonedRuns();
   auto *held = new RunPtr(run);
   core::NoCancelLock lock(run->lifeLock);
   int result = CreateThreadOnRunStack(&run->thread, body, held, &run->stack);

@@ -124,7 +124,8 @@ int JoinRun(ThreadRun &run, bool *cancelled = nullptr,
 // Detaches a joinable run's thread without cancelling it: ESRCH when it is
 // no longer joinable, else pthread_detach's result. A thread on a pooled
 // stack is detached for the library's part only: it is joined, and its
-// stack given back, once it has ended and a launch finds the pool empty.
+// stack given back, by the first launch, collection or unload step after
+// its end.
 int DetachRun(ThreadRun &run);
 
 // Joins every run detached for the library's part whose body has ended,
