@@ -55,17 +55,29 @@ bool Before(const timespec &a, const timespec &b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-void Unlock(void *mutex) { pthread_mutex_unlock(static_cast<pthread_mutex_t *>(mutex)); }
+// A waiter that keeps the time and leaves the wait, by entering or by
+// cancellation, hands the watch to another waiter; then the lock goes.
+struct Waiter {
+  bool watching = false;
+};
+
+void EndWait(void *waiter) {
+  if (static_cast<Waiter *>(waiter)->watching) {
+    g_watched = false;
+    pthread_cond_signal(&g_gateFreed);
+  }
+  pthread_mutex_unlock(&g_gateLock);
+}
 
 }  // namespace
 
 void EnterWorkGate() {
+  Waiter waiter;
   pthread_mutex_lock(&g_gateLock);
-  pthread_cleanup_push(Unlock, &g_gateLock);
-  bool watching = false;
+  pthread_cleanup_push(EndWait, &waiter);
   while (!g_stalled && g_inside >= Capacity()) {
-    if (!g_watched) g_watched = watching = true;
-    if (!watching) {
+    if (!g_watched) g_watched = waiter.watching = true;
+    if (!waiter.watching) {
       pthread_cond_wait(&g_gateFreed, &g_gateLock);
       continue;
     }
@@ -77,7 +89,6 @@ void EnterWorkGate() {
     }
     pthread_cond_timedwait(&g_gateFreed, &g_gateLock, &deadline);
   }
-  if (watching) g_watched = false;
   ++g_inside;
   g_lastPassage = Now();
   pthread_cleanup_pop(1);

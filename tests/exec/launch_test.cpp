@@ -72,5 +72,24 @@ TEST_F(LaunchTest, RunsBehindBlockedRunsStillGetIn) {
   TakeOutput();
 }
 
+// The waiter that keeps the time may be the one that gets in when a run
+// leaves; another waiter then keeps the time, so that it too gets in while
+// every run inside stays blocked.
+TEST_F(LaunchTest, AWaiterStillGetsInAfterTheOneKeepingTheTimeWentIn) {
+  const int capacity = ge::exec::WorkGateCapacity();
+  ASSERT_EQ(Begin(), 0);
+  for (int k = 0; k < capacity; ++k) ASSERT_EQ(Run("poll"), 0);
+  while (ge::exec::RunsInsideWorkGate() < capacity) std::this_thread::yield();
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(Run("poll"), 0);
+  ASSERT_EQ(ge_WorkThread(1, 'k', 0), 0);  // one run inside takes it and leaves
+  while (ge::exec::RunsInsideWorkGate() < capacity + 1) std::this_thread::yield();
+  for (int slot = 1; slot <= capacity + 2; ++slot) ge_ThreadClose(slot);
+  for (int slot = 1; slot <= capacity + 2; ++slot) WaitUntilGone(slot);
+  ge_ErrorClear();
+  ASSERT_EQ(End(), 0);
+  EXPECT_EQ(ge::exec::RunsInsideWorkGate(), 0);
+  TakeOutput();
+}
+
 }  // namespace
 }  // namespace vt
