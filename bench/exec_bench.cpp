@@ -6,9 +6,19 @@
 //   Batch/...: 1023 procedure calls, each inverting a 60 x 60 matrix, as one
 //     threaded batch against the same calls made one after another with
 //     synchronous ge_Exec.
+//   Launch_AgainstBarePair: the time the host thread spends in one batch
+//     launch (ge_Exec while a batch is armed; the collection not counted)
+//     against one bare pthread_create + pthread_join of an empty thread.
+//     Goal: at most 1.3.
+//   Batch_WorkBound: 1023 code runs of about 4 ms each (a 250 x 250
+//     inverse) one after another and as one batch; the speed-up against
+//     the machine's cores. Goal: at least 0.7 times the cores the process
+//     may use (run it under `taskset -c 0,1` for two).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
+#include <sched.h>
 
+#include <chrono>
 #include <string>
 
 #include "core_state.h"
@@ -98,9 +108,101 @@ void Batch_OneAfterAnother(benchmark::State &state) {
   }
 }
 
+using Clock = std::chrono::steady_clock;
+
+double MicrosecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+void *Nothing(void *argument) { return argument; }
+
+// One bare create + join pair, in microseconds, averaged over kCalls.
+double BarePairMicroseconds() {
+  auto start = Clock::now();
+  for (int k = 0; k < kCalls; ++k) {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, Nothing, nullptr) != 0) return -1;
+    pthread_join(thread, nullptr);
+  }
+  return MicrosecondsSince(start) / kCalls;
+}
+
+// The host thread's time in each launch of a batch of kCalls runs of
+// `code`, in microseconds, averaged; the batch is collected afterwards.
+double LaunchMicroseconds(const char *code) {
+  std::string text = code;
+  char empty[1] = "";
+  if (ge_ThreadSet(1, empty, 0) != 0) return -1;
+  double launching = 0;
+  bool ok = true;
+  for (int k = 1; ok && k <= kCalls; ++k) {
+    auto start = Clock::now();
+    ok = ge_Exec(text.data(), 0, 0, 1) == 0;
+    launching += MicrosecondsSince(start);
+  }
+  ok = ge_ThreadSet(2, empty, 0) == 0 && ok;
+  return ok ? launching / kCalls : -1;
+}
+
+int UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  int cores = 0;
+  ge_ProcessorInfo(&cores);
+  return cores;
+}
+
+void Launch_AgainstBarePair(benchmark::State &state) {
+  double launch = 0, pair = 0;
+  for (auto _ : state) {
+    double onePair = BarePairMicroseconds();
+    double oneLaunch = LaunchMicroseconds("x = 1;");
+    if (onePair <= 0 || oneLaunch <= 0) return state.SkipWithError("a launch failed");
+    pair += onePair / state.max_iterations;
+    launch += oneLaunch / state.max_iterations;
+  }
+  state.counters["launch_us"] = launch;
+  state.counters["bare_pair_us"] = pair;
+  state.counters["ratio"] = launch / pair;
+  state.counters["goal_at_most"] = 1.3;
+}
+
+constexpr const char *kHeavyCode = "x = inv(eye(250) * 251 + ones(250, 250));";
+
+void Batch_WorkBound(benchmark::State &state) {
+  std::string text = kHeavyCode;
+  char empty[1] = "";
+  double oneAfterAnother = 0, batch = 0, launch = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int k = 0; k < kCalls; ++k) {
+      if (ge_Exec(text.data(), 0, 0, 1) != 0) return state.SkipWithError("a call failed");
+    }
+    oneAfterAnother = MicrosecondsSince(start);
+    start = Clock::now();
+    bool ok = ge_ThreadSet(1, empty, 0) == 0;
+    for (int k = 1; ok && k <= kCalls; ++k) ok = ge_Exec(text.data(), 0, 0, 1) == 0;
+    launch = MicrosecondsSince(start) / kCalls;
+    ok = ge_ThreadSet(2, empty, 0) == 0 && ok;
+    batch = MicrosecondsSince(start);
+    if (!ok) return state.SkipWithError("the batch failed");
+  }
+  int cores = UsableCores();
+  state.counters["cores"] = cores;
+  state.counters["call_ms"] = oneAfterAnother / kCalls / 1000;
+  state.counters["launch_us"] = launch;
+  state.counters["speedup"] = oneAfterAnother / batch;
+  state.counters["per_core"] = oneAfterAnother / batch / cores;
+  state.counters["goal_per_core"] = 0.7;
+}
+
 BENCHMARK(RoundTrip_GeExec)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoundTrip_BareThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Batch_Threaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Batch_OneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Launch_AgainstBarePair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(Batch_WorkBound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

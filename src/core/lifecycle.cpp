@@ -46,6 +46,9 @@ void LoadStep() {
 }
 
 void UnloadStep() {
+  // Threads detached for the library's part that have ended are joined
+  // while the engine still holds their runs' lists.
+  exec::JoinEndedAbandonedRuns();
   engine::GAUSS_Shutdown();
   pthread_attr_destroy(&g_core.threadAttributes);
   exec::DestroyInputMutex();

@@ -162,6 +162,7 @@ int End() {
     if (CollectRun(*run, gathering) != 0) return 1;
   }
   if (g_exec.batchArgIndex > 0 && gathering.Store() != 0) return 1;
+  ge::exec::JoinEndedAbandonedRuns();  // threads detached earlier give their stacks back
   g_exec.execMode = ge::exec::kIdle;
   g_exec.threadCount = -1;
   return 0;

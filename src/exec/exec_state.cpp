@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <new>
+#include <vector>
 
 #include "core_state.h"
 #include "engine_seam.h"
@@ -18,6 +19,17 @@ namespace {
 // keyboard feed takes slot 0 while a synchronous run waits).
 pthread_mutex_t g_slotsLock = PTHREAD_MUTEX_INITIALIZER;
 RunPtr g_slots[kSlotCount];
+
+// Runs detached for the library's part whose threads still hold a pooled
+// stack: joined once they have ended.
+pthread_mutex_t g_abandonedLock = PTHREAD_MUTEX_INITIALIZER;
+std::vector<RunPtr> g_abandoned;
+
+void Abandon(RunPtr run) {
+  core::NoCancelLock lock(g_abandonedLock);
+  g_abandoned.push_back(std::move(run));
+}
+
 }  // namespace
 
 ThreadRun::~ThreadRun() {
@@ -42,52 +54,105 @@ void ClearSlots() {
   for (auto &running : g_exec.slotRunning) running = 0;
 }
 
-bool ThreadExists(ThreadRun &run) {
+ThreadFlags FlagsOf(ThreadRun &run) {
   core::NoCancelLock lock(run.lifeLock);
-  return run.life == ThreadLife::kJoinable || run.life == ThreadLife::kJoining ||
-         (run.life == ThreadLife::kDetached && !run.ended);
+  ThreadLife life = run.state.life;
+  ThreadFlags flags;
+  flags.exists = life == ThreadLife::kJoinable || life == ThreadLife::kJoining ||
+                 (life == ThreadLife::kDetached && !run.state.ended);
+  flags.joinable = life != ThreadLife::kDetached && life != ThreadLife::kReleased;
+  flags.busy = !run.state.ended;
+  return flags;
 }
 
 ThreadLife LifeOf(ThreadRun &run) {
   core::NoCancelLock lock(run.lifeLock);
-  return run.life;
+  return run.state.life;
 }
 
+// After its body a thread only leaves: the join waits no longer than that.
+void JoinEndedAbandonedRuns() {
+  std::vector<RunPtr> runs;
+  {
+    core::NoCancelLock lock(g_abandonedLock);
+    if (g_abandoned.empty()) return;
+    runs.swap(g_abandoned);
+  }
+  std::vector<RunPtr> stillRunning;
+  for (RunPtr &run : runs) {
+    bool ended;
+    {
+      core::NoCancelLock lock(run->lifeLock);
+      ended = run->state.ended;
+    }
+    if (!ended || pthread_join(run->thread, nullptr) != 0) {
+      stillRunning.push_back(std::move(run));
+      continue;
+    }
+    core::NoCancelLock lock(run->lifeLock);
+    ReturnRunStack(run->stack);
+    run->stack = kNoRunStack;
+  }
+  core::NoCancelLock lock(g_abandonedLock);
+  for (RunPtr &run : stillRunning) g_abandoned.push_back(std::move(run));
+}
 int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
+  JoinEndedAbandonedRuns();
   auto *held = new (std::nothrow) RunPtr(run);
   if (held == nullptr) return ENOMEM;
   core::NoCancelLock lock(run->lifeLock);
-  int result = pthread_create(&run->thread, &core::g_core.threadAttributes, body, held);
+  int result = CreateThreadOnRunStack(&run->thread, body, held, &run->stack);
   if (result != 0) {
     delete held;
+    run->state.ended = true;  // no body will run
     return result;
   }
-  run->life = ThreadLife::kJoinable;
+  run->state.life = ThreadLife::kJoinable;
   return 0;
 }
 
-int JoinRun(ThreadRun &run, bool *cancelled) {
+int JoinRun(ThreadRun &run, bool *cancelled, ThreadLife joinedAs) {
   {
     core::NoCancelLock lock(run.lifeLock);
-    if (run.life != ThreadLife::kJoinable) return ESRCH;
-    run.life = ThreadLife::kJoining;
+    if (run.state.life != ThreadLife::kJoinable) return ESRCH;
+    run.state.life = ThreadLife::kJoining;
   }
   // Not under the lock: the thread takes it on its way out.
   void *exit = nullptr;
   int result = pthread_join(run.thread, &exit);
   if (cancelled != nullptr) *cancelled = result == 0 && exit == PTHREAD_CANCELED;
   core::NoCancelLock lock(run.lifeLock);
-  run.life = result == 0 ? ThreadLife::kJoined : ThreadLife::kJoinable;
+  run.state.life = result == 0 ? joinedAs : ThreadLife::kJoinable;
+  if (result == 0) {
+    ReturnRunStack(run.stack);
+    run.stack = kNoRunStack;
+  }
   return result;
+}
+
+int DetachRun(ThreadRun &run) {
+  core::NoCancelLock lock(run.lifeLock);
+  if (run.state.life != ThreadLife::kJoinable) return ESRCH;
+  return DetachRunLocked(run);
+}
+
+int DetachRunLocked(ThreadRun &run) {
+  if (run.stack != kNoRunStack) {
+    run.state.life = ThreadLife::kDetached;
+    Abandon(run.shared_from_this());
+    return 0;
+  }
+  int detached = pthread_detach(run.thread);
+  if (detached == 0) run.state.life = ThreadLife::kDetached;
+  return detached;
 }
 
 void EndOfRun(void *heldRun) {
   auto *held = static_cast<RunPtr *>(heldRun);
   ThreadRun &run = **held;
-  run.busy = 0;
   {
     core::NoCancelLock lock(run.lifeLock);
-    run.ended = true;
+    run.state.ended = true;
   }
   delete held;
 }

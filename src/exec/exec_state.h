@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "gauss_api.h"
+#include "run_stacks.h"
 
 namespace ge::exec {
 
@@ -24,17 +25,35 @@ constexpr int32_t kExecCode = 1;        // execType of a code run; any other is 
 
 enum ExecMode : int32_t { kIdle = 0, kBatchArmed = 1, kCollecting = 2, kSynchronous = 3 };
 
-// Where a run's thread is in its life, as the slot's operations see it.
+// Who holds a run's thread, as the slot's operations see it.
 enum class ThreadLife : int32_t {
   kNotStarted,  // no thread: creation failed or not yet tried
   kJoinable,    // created and not yet joined; it may have finished its work
   kJoining,     // a caller has claimed the join and is waiting in it
-  kJoined,      // joined: gone
-  kDetached,    // detached: gone once `ended` is set
+  kJoined,      // joined by a close or a collection: gone
+  kReleased,    // joined by a detach request: gone, and reads as detached
+  kDetached,    // detached: gone once its body has ended
+};
+
+// The one state of a run's thread, guarded by the run's lifeLock. The flags
+// that the host's calls read are derived from it (FlagsOf), never kept
+// beside it.
+struct ThreadState {
+  ThreadLife life = ThreadLife::kNotStarted;
+  // The thread body has ended, or no thread will run it (creation failed).
+  // A run is busy from its launch until then.
+  bool ended = false;
+};
+
+// The slot flags of a run, read together from one state.
+struct ThreadFlags {
+  bool exists;    // created and neither joined nor, once detached, ended
+  bool joinable;  // not detached; a join by close or collection keeps it
+  bool busy;      // launched and its body not yet ended
 };
 
 // One run: the request, fixed at launch, and what its thread reports back.
-struct ThreadRun {
+struct ThreadRun : std::enable_shared_from_this<ThreadRun> {
   ThreadRun() = default;
   ~ThreadRun();
   ThreadRun(const ThreadRun &) = delete;
@@ -52,15 +71,15 @@ struct ThreadRun {
   // Written by the run's thread, read by the host's calls.
   std::atomic<int32_t> outputLength{0};  // bytes handed back; 0 = nothing waiting
   std::atomic<int32_t> status{0};
-  std::atomic<int32_t> busy{0};  // 1 from launch until the thread body has ended
-  std::atomic<uint8_t> joinable{1};
 
   pthread_t thread{};
-  // Guards the end of the thread against a detach or cancellation request:
-  // while a caller holds it, a thread that has not set `ended` is alive.
+  // Guards `state`, and so the end of the thread against a detach or
+  // cancellation request: while a caller holds it, a thread whose body has
+  // not ended is alive.
   pthread_mutex_t lifeLock = PTHREAD_MUTEX_INITIALIZER;
-  ThreadLife life = ThreadLife::kNotStarted;  // guarded by lifeLock
-  bool ended = false;                         // guarded by lifeLock
+  ThreadState state;  // guarded by lifeLock
+  // The pooled stack the thread runs on (run_stacks.h), until it is joined.
+  int stack = kNoRunStack;  // guarded by lifeLock
 };
 
 using RunPtr = std::shared_ptr<ThreadRun>;
@@ -85,27 +104,44 @@ void SetSlotRun(int slot, RunPtr run);
 // Clears every slot's running flag (the load step).
 void ClearSlots();
 
-// Whether a run's thread exists: created and neither joined nor, once
-// detached, ended.
-bool ThreadExists(ThreadRun &run);
+// The slot flags of a run now.
+ThreadFlags FlagsOf(ThreadRun &run);
 
 // Starts a thread for `run` with the library's thread attributes; `body`
 // receives a heap-held RunPtr that it must release through EndOfRun. Returns
-// pthread_create's result.
+// pthread_create's result; after a failure the run reads ended, not busy.
 int StartRunThread(const RunPtr &run, void *(*body)(void *));
 
 // Joins a run's thread. The join is claimed under the run's lock, so that
 // whatever host threads call, one joins and every other caller, and every
 // caller after a detach, gets ESRCH, as for a thread that no longer exists.
-// Otherwise pthread_join's result; the run is joined after 0, and then
-// *cancelled (when given) tells whether the thread ended by cancellation.
-int JoinRun(ThreadRun &run, bool *cancelled = nullptr);
+// Otherwise pthread_join's result; after 0 the run's life is `joinedAs`
+// (kJoined or kReleased), and *cancelled (when given) tells whether the
+// thread ended by cancellation.
+int JoinRun(ThreadRun &run, bool *cancelled = nullptr,
+            ThreadLife joinedAs = ThreadLife::kJoined);
+
+// Detaches a joinable run's thread without cancelling it: ESRCH when it is
+// no longer joinable, else pthread_detach's result. A thread on a pooled
+// stack is detached for the library's part only: it is joined, and its
+// stack given back, by the first launch, collection or unload step after
+// its end.
+int DetachRun(ThreadRun &run);
+
+// Joins every run detached for the library's part whose body has ended,
+// and gives its stack back. Safe from any thread.
+void JoinEndedAbandonedRuns();
+
+// The same for a caller that holds the run's lifeLock and has seen the run
+// joinable.
+int DetachRunLocked(ThreadRun &run);
 
 // The life of a run's thread now.
 ThreadLife LifeOf(ThreadRun &run);
 
-// The end of every run's thread, also when it is cancelled: busy 0, the
-// thread marked ended, and the thread's reference to its record released.
+// The end of every run's thread, also when it is cancelled: the body marked
+// ended (the run is no longer busy) and the thread's reference to its
+// record released.
 void EndOfRun(void *heldRun);
 
 }  // namespace ge::exec

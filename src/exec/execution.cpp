@@ -14,6 +14,7 @@
 #include "output_buffers.h"
 #include "registries.h"
 #include "vantrel_ge.h"
+#include "work_gate.h"
 
 namespace engine = ge::engine;
 using ge::core::g_core;
@@ -30,13 +31,37 @@ int ResolveList(int id) { return id == 0 ? g_core.currentArgList.load() : id; }
 void HandBackOutput(ThreadRun &run) {
   ge_OutputFlushStaging();
   ge::output::TextBuffer *output = ge::output::ThreadOutputBuffer();
-  if (output == nullptr || output->length == 0 || run.joinable == 0) return;
+  if (output == nullptr || output->length == 0 || !ge::exec::FlagsOf(run).joinable) return;
   GAUSS_String_t *string = engine::GAUSS_String(output->text);
   if (string == nullptr || engine::GAUSS_MoveStringToArg(run.outputList, string, 0) != 0) {
     ge_ReportEngineError("ge_Exec");
     return;
   }
   run.outputLength = output->length;
+}
+
+// Runs the request of `run` on the calling thread; its status.
+int RunRequestNow(ThreadRun &run) {
+  if (run.programText == nullptr) return ge_ReportError(ENOMEM, "ge_Exec", "");
+  if (run.execType == ge::exec::kExecCode) {
+    return ge_EvalProgram(run.programText, run.threadSafe, run.workspace);
+  }
+  return ge_ExecProc(run.programText, run.inputList, run.resultList, run.threadSafe,
+                     run.workspace);
+}
+
+void LeaveWorkGate(void *) { ge::exec::LeaveWorkGate(); }
+
+// A batch run works once the work gate lets it in (work_gate.h); the
+// synchronous run, alone, goes straight to work.
+int RunRequest(ThreadRun &run) {
+  if (run.slotIndex == 0) return RunRequestNow(run);
+  ge::exec::EnterWorkGate();
+  int status;
+  pthread_cleanup_push(LeaveWorkGate, nullptr);
+  status = RunRequestNow(run);
+  pthread_cleanup_pop(1);
+  return status;
 }
 
 int RunSynchronously(const char *text, int inputList, int resultList, int threadSafe,
@@ -119,9 +144,8 @@ RunPtr ge_ExecStart(const char *text, int inputList, int resultList, int threadS
   run->execType = execType;
   run->workspace = g_core.currentWorkspace;
   run->slotIndex = slot;
-  // Busy from the launch on, so that the slot never reads finished before
-  // its thread ran.
-  run->busy = 1;
+  // The record reads busy from here on (its body has not ended), so that
+  // the slot never reads finished before its thread ran.
   run->outputList = engine::GAUSS_CreateArgList();
   if (run->outputList == nullptr) {
     ge_ReportEngineError("ge_CreateArgList");
@@ -132,7 +156,6 @@ RunPtr ge_ExecStart(const char *text, int inputList, int resultList, int threadS
   int created = ge::exec::StartRunThread(run, ge_ExecThread);
   if (created != 0) {
     g_exec.slotRunning[slot] = 0;
-    run->busy = 0;
     ge_ReportError(created, "ge_Exec: pthread_create", "");
     return nullptr;
   }
@@ -156,15 +179,7 @@ void *ge_ExecThread(void *heldRun) {
   ge_CreateOutputBuffer();
   ge_CreateStagingBuffer();
 
-  int status;
-  if (run.programText == nullptr) {
-    status = ge_ReportError(ENOMEM, "ge_Exec", "");
-  } else if (run.execType == ge::exec::kExecCode) {
-    status = ge_EvalProgram(run.programText, run.threadSafe, run.workspace);
-  } else {
-    status = ge_ExecProc(run.programText, run.inputList, run.resultList, run.threadSafe,
-                         run.workspace);
-  }
+  int status = RunRequest(run);
   run.status = status;
   if (status != 0) {
     ge_ReportError(0, "ge_Exec", "Error in ge_Exec");

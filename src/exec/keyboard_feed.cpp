@@ -40,13 +40,11 @@ GE_API(int) ge_WorkThread(int mode, int value, int spare) {
   run->inputList = value;
   run->resultList = spare;
   run->slotIndex = 0;
-  run->busy = 1;
   // Slot 0 now describes this request; a synchronous run waiting there keeps
   // its own record and thread.
   ge::exec::SetSlotRun(0, run);
   int created = ge::exec::StartRunThread(run, ge_WorkThreadBody);
   if (created != 0) {
-    run->busy = 0;
     return ge_ReportError(created, "ge_WorkThread: pthread_create", "");
   }
   int joined = ge::exec::JoinRun(*run);

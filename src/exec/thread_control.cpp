@@ -28,39 +28,28 @@ int CancelAndDetach(ge::exec::ThreadRun &run) {
   ge::core::NoCancelLock lock(run.lifeLock);
   // A caller waiting in its join (a synchronous ge_Exec) keeps the thread:
   // it is only asked to stop, and the waiting caller learns it was.
-  if (run.life == ThreadLife::kJoining && !run.ended) {
+  if (run.state.life == ThreadLife::kJoining && !run.state.ended) {
     int cancelled = pthread_cancel(run.thread);
     if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
     return 0;
   }
   // Another caller joined or detached it meanwhile.
-  if (run.life != ThreadLife::kJoinable) return ge_ReportError(ESRCH, "ge_ThreadClose", "");
-  if (!run.ended) {
+  if (run.state.life != ThreadLife::kJoinable) return ge_ReportError(ESRCH, "ge_ThreadClose", "");
+  if (!run.state.ended) {
     int cancelled = pthread_cancel(run.thread);
     if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
   }
-  int detached = pthread_detach(run.thread);
+  int detached = ge::exec::DetachRunLocked(run);
   if (detached != 0) return ge_ReportError(detached, "ge_ThreadClose", "");
-  run.life = ThreadLife::kDetached;
-  run.joinable = 0;
   return 0;
 }
 
 // Asks a detached run's thread to stop, if it has not ended yet.
 int CancelDetached(ge::exec::ThreadRun &run) {
   ge::core::NoCancelLock lock(run.lifeLock);
-  if (run.life != ThreadLife::kDetached || run.ended) return 0;
+  if (run.state.life != ThreadLife::kDetached || run.state.ended) return 0;
   int cancelled = pthread_cancel(run.thread);
   if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
-  return 0;
-}
-
-int Detach(ge::exec::ThreadRun &run) {
-  ge::core::NoCancelLock lock(run.lifeLock);
-  if (run.life != ThreadLife::kJoinable) return ESRCH;
-  int detached = pthread_detach(run.thread);
-  if (detached != 0) return detached;
-  run.life = ThreadLife::kDetached;
   return 0;
 }
 
@@ -71,15 +60,16 @@ GE_API(int) ge_ThreadClose(int slot) {
   RunPtr run = ge::exec::SlotRun(slot);
   // Existence is tracked in the run, not probed on a handle that may no
   // longer be valid.
-  if (run == nullptr || !ge::exec::ThreadExists(*run)) {
+  ge::exec::ThreadFlags flags{};
+  if (run == nullptr || !(flags = ge::exec::FlagsOf(*run)).exists) {
     return ge_ReportError(ESRCH, "ge_ThreadClose", "");
   }
-  if (run->joinable == 1 && run->busy == 0) {
+  if (flags.joinable && !flags.busy) {
     int joined = ge::exec::JoinRun(*run);
     if (joined != 0) return ge_ReportError(joined, "ge_ThreadClose", "");
-  } else if (run->joinable == 1) {
+  } else if (flags.joinable) {
     if (CancelAndDetach(*run) != 0) return 1;
-  } else if (run->busy == 1) {
+  } else if (flags.busy) {
     if (CancelDetached(*run) != 0) return 1;
   }
   g_exec.slotRunning[slot] = 0;
@@ -102,10 +92,11 @@ GE_API(int) ge_ThreadDetach(int slot) {
   if (g_exec.slotRunning[slot] == 0 || run == nullptr) {
     return ge_ReportError(EINVAL, "ge_ThreadDetach", "");
   }
-  int result = run->busy == 0 ? ge::exec::JoinRun(*run) : Detach(*run);
+  int result = !ge::exec::FlagsOf(*run).busy
+                   ? ge::exec::JoinRun(*run, nullptr, ThreadLife::kReleased)
+                   : ge::exec::DetachRun(*run);
   if (result != 0) return ge_ReportError(result, "ge_ThreadDetach", "");
   g_exec.slotRunning[slot] = 0;
-  run->joinable = 0;
   return 0;
 }
 
@@ -113,10 +104,11 @@ GE_API(int) ge_ThreadInfo(int slot, int *exists, int *detached, int *finished) {
   if (!ValidSlot(slot)) return ReportBadSlot("ge_ThreadInfo");
   RunPtr run = ge::exec::SlotRun(slot);
   // A slot never used reads: no thread, detached, finished.
-  int exist = run != nullptr && ge::exec::ThreadExists(*run) ? 1 : 0;
-  if (exists != nullptr) *exists = exist;
-  if (detached != nullptr) *detached = run == nullptr || run->joinable == 0 ? 1 : 0;
-  if (finished != nullptr) *finished = run == nullptr || run->busy == 0 ? 1 : 0;
+  ge::exec::ThreadFlags flags{false, false, false};
+  if (run != nullptr) flags = ge::exec::FlagsOf(*run);
+  if (exists != nullptr) *exists = flags.exists ? 1 : 0;
+  if (detached != nullptr) *detached = flags.joinable ? 0 : 1;
+  if (finished != nullptr) *finished = flags.busy ? 0 : 1;
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "support/private_temp.h"
 #include "core_state.h"
 #include "support/engine_fake.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(PasteTest, TheNumbersRunAsOneStatementWithEngineOutputOff) {
   EXPECT_TRUE(endsWith(statements[at - 1], "output off;")) << statements[at - 1];
   EXPECT_TRUE(endsWith(statements[at + 1], " output on;")) << statements[at + 1];
   EXPECT_EQ(at + 2, statements.size());
-  EXPECT_EQ(ge::core::g_core.workspaces[1].outputInitialized, 1);
+  EXPECT_EQ(vt::state::OutputInitialized(1), 1);
 }
 
 // Text with a letter, and letterless text that is no block of numbers, is

@@ -7,10 +7,10 @@
 #include "support/bridge_test.h"
 #include "support/engine_failures.h"
 #include "support/engine_fake.h"
+#include "support/process_state.h"
 
 namespace {
 
-using ge::core::g_core;
 
 class ArgListTest : public testing::Test {
  protected:
@@ -22,7 +22,7 @@ class ArgListTest : public testing::Test {
   // Puts a 2 x 3 matrix and the string "abc" into the result list of id,
   // as a procedure call would leave them.
   static void FillResultList(int id) {
-    GAUSS_ArgList_t *result = g_core.argLists[id].resultList;
+    GAUSS_ArgList_t *result = vt::state::ResultList(id);
     const double values[6] = {1, 2, 3, 4, 5, 6};
     ASSERT_EQ(GAUSS_MoveMatrixToArg(result, GAUSS_Matrix(2, 3, values), 0), 0);
     ASSERT_EQ(GAUSS_MoveStringToArg(result, GAUSS_String("abc"), 0), 0);
@@ -30,13 +30,13 @@ class ArgListTest : public testing::Test {
 };
 
 TEST_F(ArgListTest, CreateMakesTheListCurrentAndResetsTheCursor) {
-  g_core.argGetIndex = 7;
+  vt::state::SetArgGetIndex(7);
   EXPECT_EQ(ge_CreateArgList(5), 0);
-  EXPECT_EQ(g_core.currentArgList, 5);
-  EXPECT_EQ(g_core.argGetIndex, 0);
-  EXPECT_EQ(g_core.argLists[5].created, 1);
-  GAUSS_ArgList_t *input = g_core.argLists[5].inputList;
-  GAUSS_ArgList_t *result = g_core.argLists[5].resultList;
+  EXPECT_EQ(vt::state::CurrentArgList(), 5);
+  EXPECT_EQ(vt::state::ArgGetIndex(), 0);
+  EXPECT_EQ(vt::state::ArgListCreated(5), 1);
+  GAUSS_ArgList_t *input = vt::state::InputList(5);
+  GAUSS_ArgList_t *result = vt::state::ResultList(5);
   ASSERT_NE(input, nullptr);
   ASSERT_NE(result, nullptr);
   EXPECT_NE(input, result);
@@ -51,7 +51,7 @@ TEST_F(ArgListTest, CreateRefusesIdsOutsideOneToTheLast) {
     vt::EngineFake engine;
     EXPECT_EQ(ge_CreateArgList(id), 1);
     EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("ge_CreateArgList", "Index out of range"));
-    EXPECT_EQ(g_core.currentArgList, 3);
+    EXPECT_EQ(vt::state::CurrentArgList(), 3);
     EXPECT_EQ(engine.TotalCalls(), 0);
   }
 }
@@ -63,8 +63,8 @@ TEST_F(ArgListTest, EngineGivingNoListLeavesTheSlotAndFreesNothingItKeeps) {
     failures.FailAt(vt::EngineFunction::GAUSS_CreateArgList, failing, false, 77);
     EXPECT_EQ(ge_CreateArgList(8), 1);
     EXPECT_EQ(vt::TakeErrorText(), vt::EngineError(77, "ge_CreateArgList", vt::EngineErrorText(77)));
-    EXPECT_EQ(g_core.currentArgList, 8);
-    EXPECT_EQ(g_core.argLists[8].created, 0);
+    EXPECT_EQ(vt::state::CurrentArgList(), 8);
+    EXPECT_EQ(vt::state::ArgListCreated(8), 0);
     // The list made before the failing call is not kept, so it is freed.
     EXPECT_EQ(engine.Calls("GAUSS_FreeArgList"), failing - 1);
   }
@@ -80,24 +80,24 @@ TEST_F(ArgListTest, RecreatingAnIdFreesBothListsItHeld) {
 
 TEST_F(ArgListTest, ClearFreesBothListsAndLeavesNoCurrentList) {
   ASSERT_EQ(ge_CreateArgList(4), 0);
-  g_core.argGetIndex = 3;
+  vt::state::SetArgGetIndex(3);
   vt::EngineFake engine;
   EXPECT_EQ(ge_ClearArgList(0), 0);
   EXPECT_EQ(engine.Calls("GAUSS_FreeArgList"), 2);
-  EXPECT_EQ(g_core.currentArgList, -1);
-  EXPECT_EQ(g_core.argLists[4].created, 0);
-  EXPECT_EQ(g_core.argGetIndex, 3) << "clearing does not move the cursor";
+  EXPECT_EQ(vt::state::CurrentArgList(), -1);
+  EXPECT_EQ(vt::state::ArgListCreated(4), 0);
+  EXPECT_EQ(vt::state::ArgGetIndex(), 3) << "clearing does not move the cursor";
 
   EXPECT_EQ(ge_ClearArgList(0), 1) << "no list is current";
   EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("ge_ClearArgList", "Index out of range"));
 }
 
 TEST_F(ArgListTest, ClearOfAnIdNeverCreatedCallsNoEngineOperation) {
-  g_core.argGetIndex = 2;
+  vt::state::SetArgGetIndex(2);
   vt::EngineFake engine;
   EXPECT_EQ(ge_ClearArgList(600), 0);
   EXPECT_EQ(engine.TotalCalls(), 0);
-  EXPECT_EQ(g_core.argGetIndex, 2);
+  EXPECT_EQ(vt::state::ArgGetIndex(), 2);
   EXPECT_EQ(ge_ClearArgList(1025), 1);
   EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("ge_ClearArgList", "Index out of range"));
 }
@@ -106,7 +106,7 @@ TEST_F(ArgListTest, ClearKeepsAnotherCurrentList) {
   ASSERT_EQ(ge_CreateArgList(1), 0);
   ASSERT_EQ(ge_CreateArgList(2), 0);
   EXPECT_EQ(ge_ClearArgList(1), 0);
-  EXPECT_EQ(g_core.currentArgList, 2);
+  EXPECT_EQ(vt::state::CurrentArgList(), 2);
 }
 
 struct CheckCase {
@@ -125,17 +125,17 @@ TEST_F(ArgListTest, SetRefusesBadIdsWithTheEngineErrorSet) {
     EXPECT_EQ(ge_SetArgList(c.id), 1);
     EXPECT_EQ(GAUSS_GetError(), c.engineError);
     EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("ge_CheckArglistID", c.text));
-    EXPECT_EQ(g_core.currentArgList, 1);
+    EXPECT_EQ(vt::state::CurrentArgList(), 1);
   }
 }
 
 TEST_F(ArgListTest, SetKeepsTheCursorOfThePreviousList) {
   ASSERT_EQ(ge_CreateArgList(1), 0);
   ASSERT_EQ(ge_CreateArgList(2), 0);
-  g_core.argGetIndex = 2;
+  vt::state::SetArgGetIndex(2);
   EXPECT_EQ(ge_SetArgList(1), 0);
-  EXPECT_EQ(g_core.currentArgList, 1);
-  EXPECT_EQ(g_core.argGetIndex, 2);
+  EXPECT_EQ(vt::state::CurrentArgList(), 1);
+  EXPECT_EQ(vt::state::ArgGetIndex(), 2);
 }
 
 TEST_F(ArgListTest, InfoDescribesResultArgumentsFromTheirDescriptors) {
@@ -162,9 +162,9 @@ TEST_F(ArgListTest, InfoOfIndexZeroDescribesTheNextArgumentWithoutMovingTheCurso
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(ge_ArgInfo(0, 0, &type, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(type, 6);
-    EXPECT_EQ(g_core.argGetIndex, 0);
+    EXPECT_EQ(vt::state::ArgGetIndex(), 0);
   }
-  g_core.argGetIndex = 1;  // as a get of argument 1 leaves it
+  vt::state::SetArgGetIndex(1);  // as a get of argument 1 leaves it
   EXPECT_EQ(ge_ArgInfo(0, 0, &type, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(type, 13);
 }

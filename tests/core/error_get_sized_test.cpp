@@ -9,10 +9,10 @@
 #include "errors.h"
 #include "support/bridge_test.h"
 #include "support/platform_recorder.h"
+#include "support/process_state.h"
 
 namespace {
 
-using ge::core::g_core;
 using vt::OwnError;
 
 constexpr char kGuardByte = '#';
@@ -41,13 +41,13 @@ TEST(ErrorGetSized, AReportArrivingAfterTheSizingIsRefusedAndKeptForTheRetry) {
   EXPECT_EQ(buffer[static_cast<size_t>(size) + 1], kGuardByte);
   const std::string kept = both + TooSmall(static_cast<int>(both.size()) + 1, size + 1);
   EXPECT_EQ(needed, static_cast<int>(kept.size()) + 1) << "counts the refusal's own report";
-  EXPECT_EQ(g_core.lastStatus, 1);
+  EXPECT_EQ(vt::state::LastStatus(), 1);
 
   buffer.assign(static_cast<size_t>(needed) + 1, kGuardByte);
   EXPECT_EQ(ge_ErrorGetSized(buffer.data(), needed, &needed), 0);
   EXPECT_EQ(std::string(buffer.data()), kept);
   EXPECT_EQ(buffer[static_cast<size_t>(needed)], kGuardByte);
-  EXPECT_STREQ(g_core.errorText, "") << "emptied by the successful get";
+  EXPECT_STREQ(vt::state::ErrorText(), "") << "emptied by the successful get";
 }
 
 TEST(ErrorGetSized, InMessageBoxModeTheTextStaysAsItWas) {
@@ -62,7 +62,7 @@ TEST(ErrorGetSized, InMessageBoxModeTheTextStaysAsItWas) {
   EXPECT_EQ(needed, static_cast<int>(text.size()) + 1);
   ASSERT_EQ(platform.messages().size(), 1u);
   EXPECT_EQ(platform.messages()[0].text, TooSmall(needed, 4));
-  EXPECT_EQ(g_core.errorText, text);
+  EXPECT_EQ(vt::state::ErrorText(), text);
 }
 
 // The documented guarantee: 2048 bytes always take the whole error text.
@@ -78,7 +78,7 @@ TEST(ErrorGetSized, TheFullestErrorTextFits2048Bytes) {
 
   EXPECT_EQ(ge_ErrorGetSized(nullptr, 0, &needed), 0) << "nothing to take";
   EXPECT_EQ(needed, 1);
-  EXPECT_STREQ(g_core.errorText, "");
+  EXPECT_STREQ(vt::state::ErrorText(), "");
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include "registries.h"
 #include "support/bridge_test.h"
 #include "support/platform_recorder.h"
+#include "support/process_state.h"
 
 namespace {
 
-using ge::core::g_core;
 
 TEST(Reporters, ComposeTheThreeFormatsByteForByte) {
   ge_ErrorMode(0);
@@ -47,8 +47,8 @@ TEST(Reporters, ModeOneShowsAMessageBoxAndLeavesTheErrorText) {
   vt::PlatformRecorder platform;
   ge_ErrorMode(0);
   ge_ReportError(0, "earlier", "kept");
-  std::string before = g_core.errorText;
-  g_core.lastStatus = 0;
+  std::string before = vt::state::ErrorText();
+  vt::state::SetLastStatus(0);
 
   ge_ErrorMode(1);
   EXPECT_EQ(ge_ReportError(0, "ge_Version", "Insufficient space for version info"), 1);
@@ -56,8 +56,8 @@ TEST(Reporters, ModeOneShowsAMessageBoxAndLeavesTheErrorText) {
   EXPECT_EQ(platform.messages()[0].caption, "Vantrel_GE5");
   EXPECT_EQ(platform.messages()[0].text,
             vt::OwnError("ge_Version", "Insufficient space for version info"));
-  EXPECT_EQ(g_core.errorText, before);
-  EXPECT_EQ(g_core.lastStatus, 1);
+  EXPECT_EQ(vt::state::ErrorText(), before);
+  EXPECT_EQ(vt::state::LastStatus(), 1);
 }
 
 TEST(Reporters, TakeOverTheEngineErrorOutputInEitherMode) {
@@ -111,18 +111,18 @@ TEST(ErrorText, GetEmptiesItAndClearKeepsTheStatus) {
 
   ge_ReportError(0, "c", "t");
   EXPECT_EQ(ge_ErrorClear(), 0);
-  EXPECT_STREQ(g_core.errorText, "");
-  EXPECT_EQ(g_core.lastStatus, 1);
+  EXPECT_STREQ(vt::state::ErrorText(), "");
+  EXPECT_EQ(vt::state::LastStatus(), 1);
 }
 
 TEST(ErrorText, ASuccessfulIdCheckStartsAfresh) {
   ge_ErrorMode(0);
   ASSERT_EQ(ge_CreateWorkspace(1, "ws"), 0);
   ge_ReportError(0, "failed", "before");
-  ASSERT_EQ(g_core.lastStatus, 1);
+  ASSERT_EQ(vt::state::LastStatus(), 1);
   EXPECT_EQ(ge_CheckWorkspaceID(1), 0);
-  EXPECT_EQ(g_core.lastStatus, 0);
-  EXPECT_STREQ(g_core.errorText, "");
+  EXPECT_EQ(vt::state::LastStatus(), 0);
+  EXPECT_STREQ(vt::state::ErrorText(), "");
 }
 
 // Reports made by several threads at once each land whole.

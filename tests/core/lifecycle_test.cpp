@@ -15,26 +15,26 @@
 #include "support/bridge_test.h"
 #include "support/engine_fake.h"
 #include "support/platform_recorder.h"
+#include "support/process_state.h"
 
 namespace {
 
-using ge::core::g_core;
 
 TEST(LoadStep, LeavesTheStateOfALoadedLibrary) {
-  EXPECT_EQ(g_core.errorMode, 1);
-  EXPECT_EQ(g_core.lastStatus, 0);
-  EXPECT_STREQ(g_core.errorText, "");
-  EXPECT_EQ(g_core.engineInitialized, 0);
-  EXPECT_EQ(g_core.currentWorkspace, -1);
-  EXPECT_EQ(g_core.currentArgList, -1);
-  EXPECT_EQ(g_core.argGetIndex, -1);
-  for (const auto &slot : g_core.workspaces) EXPECT_EQ(slot.created, 0);
-  for (const auto &slot : g_core.argLists) EXPECT_EQ(slot.created, 0);
+  EXPECT_EQ(vt::state::ErrorMode(), 1);
+  EXPECT_EQ(vt::state::LastStatus(), 0);
+  EXPECT_STREQ(vt::state::ErrorText(), "");
+  EXPECT_EQ(vt::state::EngineInitialized(), 0);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), -1);
+  EXPECT_EQ(vt::state::CurrentArgList(), -1);
+  EXPECT_EQ(vt::state::ArgGetIndex(), -1);
+  for (int id = 0; id <= ge::core::kMaxWorkspaceId; ++id) EXPECT_EQ(vt::state::WorkspaceCreated(id), 0);
+  for (int id = 1; id <= ge::core::kMaxArgListId; ++id) EXPECT_EQ(vt::state::ArgListCreated(id), 0);
 
   int scope = -1;
   int detachState = -1;
-  pthread_attr_getscope(&g_core.threadAttributes, &scope);
-  pthread_attr_getdetachstate(&g_core.threadAttributes, &detachState);
+  pthread_attr_getscope(vt::state::ThreadAttributes(), &scope);
+  pthread_attr_getdetachstate(vt::state::ThreadAttributes(), &detachState);
   EXPECT_EQ(scope, PTHREAD_SCOPE_SYSTEM);
   EXPECT_EQ(detachState, PTHREAD_CREATE_JOINABLE);
 
@@ -146,8 +146,8 @@ TEST(ProcessorInfo, CountsTheProcessorsOfTheAffinitySet) {
 TEST(Initialize, StartsTheEngineAndAcceptsOneAlreadyRunning) {
   EXPECT_EQ(ge_Initialize(), 0);
   EXPECT_EQ(ge_Initialize(), 0) << "the engine answers 482 the second time";
-  EXPECT_EQ(g_core.lastStatus, 0);
-  EXPECT_EQ(g_core.engineInitialized, 0) << "belongs to workspace creation";
+  EXPECT_EQ(vt::state::LastStatus(), 0);
+  EXPECT_EQ(vt::state::EngineInitialized(), 0) << "belongs to workspace creation";
 }
 
 struct StartCase {
@@ -168,7 +168,7 @@ TEST_P(InitializeTest, ReportsEveryRefusalButAlreadyStarted) {
     return g_engineResult;
   };
   EXPECT_EQ(ge_Initialize(), GetParam().status);
-  EXPECT_EQ(g_core.lastStatus, GetParam().status);
+  EXPECT_EQ(vt::state::LastStatus(), GetParam().status);
   std::string expected =
       GetParam().status == 0
           ? ""
@@ -187,19 +187,19 @@ TEST(Shutdown, StopsTheEngineAndChangesNothingElse) {
   ASSERT_EQ(ge_CreateWorkspace(2, "kept"), 0);
   ASSERT_EQ(ge_CreateArgList(9), 0);
   ge_Version(nullptr, 1);  // leaves a report in the error text
-  std::string errorText = g_core.errorText;
+  std::string errorText = vt::state::ErrorText();
 
   vt::EngineFake engine;
   EXPECT_EQ(ge_Shutdown(), 0);
   EXPECT_EQ(engine.Calls("GAUSS_Shutdown"), 1);
   EXPECT_EQ(engine.TotalCalls(), 1);
-  EXPECT_EQ(g_core.errorText, errorText);
-  EXPECT_EQ(g_core.lastStatus, 1);
-  EXPECT_EQ(g_core.currentWorkspace, 2);
-  EXPECT_EQ(g_core.workspaces[2].created, 1);
-  EXPECT_EQ(g_core.currentArgList, 9);
-  EXPECT_EQ(g_core.argLists[9].created, 1);
-  EXPECT_EQ(g_core.engineInitialized, 1);
+  EXPECT_EQ(vt::state::ErrorText(), errorText);
+  EXPECT_EQ(vt::state::LastStatus(), 1);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), 2);
+  EXPECT_EQ(vt::state::WorkspaceCreated(2), 1);
+  EXPECT_EQ(vt::state::CurrentArgList(), 9);
+  EXPECT_EQ(vt::state::ArgListCreated(9), 1);
+  EXPECT_EQ(vt::state::EngineInitialized(), 1);
 
   // The engine is not started again by the next creation; ge_Initialize does.
   EXPECT_EQ(ge_CreateWorkspace(3, "after"), 1);

@@ -14,10 +14,10 @@
 #include "support/engine_failures.h"
 #include "support/engine_fake.h"
 #include "support/platform_recorder.h"
+#include "support/process_state.h"
 
 namespace {
 
-using ge::core::g_core;
 
 // The hooks in the order they were installed.
 std::vector<void *> g_installed;
@@ -48,14 +48,14 @@ TEST(CreateWorkspace, FirstCreationStartsTheEngineAndInstallsTheHooksOnce) {
   EXPECT_EQ(ge_CreateWorkspace(1, "Workspace#1"), 0);
   EXPECT_EQ(engine.Calls("GAUSS_Initialize"), 1);
   EXPECT_EQ(g_installed, kHooksInOrder);
-  EXPECT_EQ(g_core.currentWorkspace, 1);
-  EXPECT_EQ(g_core.workspaces[1].created, 1);
-  EXPECT_NE(g_core.workspaces[1].handle, nullptr);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), 1);
+  EXPECT_EQ(vt::state::WorkspaceCreated(1), 1);
+  EXPECT_NE(vt::state::WorkspaceHandle(1), nullptr);
 
   EXPECT_EQ(ge_CreateWorkspace(2, "Workspace#2"), 0);
   EXPECT_EQ(engine.Calls("GAUSS_Initialize"), 1);
   EXPECT_EQ(g_installed.size(), 4u);
-  EXPECT_EQ(g_core.currentWorkspace, 2);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), 2);
 }
 
 TEST(CreateWorkspace, OutOfRangeFirstCreationStillStartsTheEngine) {
@@ -66,7 +66,7 @@ TEST(CreateWorkspace, OutOfRangeFirstCreationStillStartsTheEngine) {
   EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("ge_CreateWorkspace", "Index out of range"));
   EXPECT_EQ(engine.Calls("GAUSS_Initialize"), 1);
   EXPECT_EQ(g_installed, kHooksInOrder);
-  EXPECT_EQ(g_core.currentWorkspace, -1);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), -1);
 
   EXPECT_EQ(ge_CreateWorkspace(1, "w"), 0);
   EXPECT_EQ(engine.Calls("GAUSS_Initialize"), 1);
@@ -81,7 +81,7 @@ TEST(CreateWorkspace, EngineAlreadyStartedCountsAsStarted) {
   RecordHookInstallation(engine);
   EXPECT_EQ(ge_CreateWorkspace(1, "w"), 0);
   EXPECT_EQ(g_installed, kHooksInOrder);
-  EXPECT_EQ(g_core.lastStatus, 0);
+  EXPECT_EQ(vt::state::LastStatus(), 0);
 }
 
 TEST(CreateWorkspace, AfterInitializeTheFirstCreationAsksTheEngineAgain) {
@@ -115,8 +115,8 @@ TEST_P(RefusedStartTest, ShowsABoxInEveryModeThenReportsTheEngineError) {
             vt::EngineError(startResult, "DllMain - Initialization",
                             vt::EngineErrorText(startResult)));
   EXPECT_TRUE(g_installed.empty());
-  EXPECT_EQ(g_core.currentWorkspace, -1) << "the id is not examined";
-  EXPECT_EQ(g_core.workspaces[1].created, 0);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), -1) << "the id is not examined";
+  EXPECT_EQ(vt::state::WorkspaceCreated(1), 0);
 
   // A failed start is not tried again: the next creation goes on to the
   // engine, which is not running.
@@ -143,13 +143,13 @@ TEST(CreateWorkspace, RefusedStartInModeOneShowsTwoBoxes) {
   EXPECT_EQ(platform.messages()[0].text, "Error: GAUSS_Initialize return code = 5");
   EXPECT_EQ(platform.messages()[1].text,
             vt::EngineError(5, "DllMain - Initialization", vt::EngineErrorText(5)));
-  EXPECT_STREQ(g_core.errorText, "");
+  EXPECT_STREQ(vt::state::ErrorText(), "");
 }
 
 TEST(CreateWorkspace, EngineGivingNoWorkspaceLeavesTheSlotButNamesTheId) {
   ge_ErrorMode(0);
   ASSERT_EQ(ge_CreateWorkspace(1, "w"), 0);
-  GAUSS_Workspace *held = g_core.workspaces[4].handle;
+  GAUSS_Workspace *held = vt::state::WorkspaceHandle(4);
   vt::EngineFake engine;
   engine.overrides.GAUSS_CreateWorkspace = [](const char *) -> GAUSS_Workspace * {
     GAUSS_SetError(30);
@@ -158,15 +158,15 @@ TEST(CreateWorkspace, EngineGivingNoWorkspaceLeavesTheSlotButNamesTheId) {
   EXPECT_EQ(ge_CreateWorkspace(4, "w"), 1);
   EXPECT_EQ(vt::TakeErrorText(),
             vt::EngineError(30, "ge_CreateWorkspace", vt::EngineErrorText(30)));
-  EXPECT_EQ(g_core.currentWorkspace, 4);
-  EXPECT_EQ(g_core.workspaces[4].created, 0);
-  EXPECT_EQ(g_core.workspaces[4].handle, held);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), 4);
+  EXPECT_EQ(vt::state::WorkspaceCreated(4), 0);
+  EXPECT_EQ(vt::state::WorkspaceHandle(4), held);
 }
 
 TEST(CreateWorkspace, RecreatingAnIdFreesTheWorkspaceItHeld) {
   ASSERT_EQ(ge_CreateWorkspace(3, "first"), 0);
-  GAUSS_Workspace *first = g_core.workspaces[3].handle;
-  g_core.workspaces[3].outputInitialized = 1;
+  GAUSS_Workspace *first = vt::state::WorkspaceHandle(3);
+  vt::state::SetOutputInitialized(3, 1);
   vt::EngineFake engine;
   static GAUSS_Workspace *freed;
   freed = nullptr;
@@ -176,22 +176,22 @@ TEST(CreateWorkspace, RecreatingAnIdFreesTheWorkspaceItHeld) {
   };
   EXPECT_EQ(ge_CreateWorkspace(3, "second"), 0);
   EXPECT_EQ(freed, first);
-  EXPECT_NE(g_core.workspaces[3].handle, first);
-  EXPECT_EQ(g_core.workspaces[3].outputInitialized, 0);
+  EXPECT_NE(vt::state::WorkspaceHandle(3), first);
+  EXPECT_EQ(vt::state::OutputInitialized(3), 0);
 }
 
 TEST(Workspaces, IdZeroCanBeCreatedAndClearedButNotUsed) {
   ge_ErrorMode(0);
   EXPECT_EQ(ge_CreateWorkspace(0, "zero"), 0);
-  EXPECT_EQ(g_core.currentWorkspace, 0);
-  EXPECT_EQ(ge_CheckWorkspaceID(g_core.currentWorkspace), 1);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), 0);
+  EXPECT_EQ(ge_CheckWorkspaceID(vt::state::CurrentWorkspace()), 1);
   EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("ge_CheckWorkspaceID", "Invalid WS ID"));
 
   vt::EngineFake engine;
   EXPECT_EQ(ge_ClearWorkspace(0), 0);
   EXPECT_EQ(engine.Calls("GAUSS_FreeWorkspace"), 1);
-  EXPECT_EQ(g_core.workspaces[0].created, 0);
-  EXPECT_EQ(g_core.currentWorkspace, -1);
+  EXPECT_EQ(vt::state::WorkspaceCreated(0), 0);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), -1);
 }
 
 TEST(ClearWorkspace, FreesOnceAndLeavesNoCurrentWorkspace) {
@@ -201,8 +201,8 @@ TEST(ClearWorkspace, FreesOnceAndLeavesNoCurrentWorkspace) {
   EXPECT_EQ(ge_ClearWorkspace(5), 0);
   EXPECT_EQ(ge_ClearWorkspace(5), 0);
   EXPECT_EQ(engine.Calls("GAUSS_FreeWorkspace"), 1);
-  EXPECT_EQ(g_core.currentWorkspace, -1);
-  EXPECT_EQ(ge_CheckWorkspaceID(g_core.currentWorkspace), 1);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), -1);
+  EXPECT_EQ(ge_CheckWorkspaceID(vt::state::CurrentWorkspace()), 1);
   EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("ge_CheckWorkspaceID", "Invalid WS ID"));
 }
 
@@ -216,7 +216,7 @@ TEST(ClearWorkspace, KeepsAnotherCurrentWorkspace) {
   ASSERT_EQ(ge_CreateWorkspace(1, "a"), 0);
   ASSERT_EQ(ge_CreateWorkspace(2, "b"), 0);
   EXPECT_EQ(ge_ClearWorkspace(1), 0);
-  EXPECT_EQ(g_core.currentWorkspace, 2);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), 2);
 }
 
 int CreateNamed(int id) { return ge_CreateWorkspace(id, "w"); }
@@ -239,7 +239,7 @@ TEST(Workspaces, IdsOutsideZeroToSixtyFourAreRefused) {
     EXPECT_EQ(c.operation(c.id), 1);
     EXPECT_EQ(vt::TakeErrorText(), vt::OwnError(c.caller, "Index out of range")) << c.id;
     EXPECT_EQ(engine.TotalCalls(), 0);
-    EXPECT_EQ(g_core.currentWorkspace, 1);
+    EXPECT_EQ(vt::state::CurrentWorkspace(), 1);
   }
 }
 
@@ -263,7 +263,7 @@ TEST(SetWorkspace, RefusesBadIdsWithTheEngineErrorSet) {
     EXPECT_EQ(ge_SetWorkspace(c.id), 1);
     EXPECT_EQ(GAUSS_GetError(), c.engineError) << c.id;
     EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("ge_CheckWorkspaceID", c.text)) << c.id;
-    EXPECT_EQ(g_core.currentWorkspace, 1);
+    EXPECT_EQ(vt::state::CurrentWorkspace(), 1);
   }
 }
 
@@ -278,7 +278,7 @@ TEST(SetWorkspace, SelectsACreatedWorkspace) {
   ASSERT_EQ(ge_CreateWorkspace(1, "a"), 0);
   ASSERT_EQ(ge_CreateWorkspace(2, "b"), 0);
   EXPECT_EQ(ge_SetWorkspace(1), 0);
-  EXPECT_EQ(g_core.currentWorkspace, 1);
+  EXPECT_EQ(vt::state::CurrentWorkspace(), 1);
 }
 
 TEST(WorkspaceHandle, IsNeverHandedOut) {

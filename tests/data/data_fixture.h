@@ -11,6 +11,7 @@
 #include "core_state.h"
 #include "gauss_api.h"
 #include "support/bridge_test.h"
+#include "support/process_state.h"
 #include "vantrel_ge.h"
 
 namespace vt {
@@ -23,23 +24,23 @@ class DataTest : public testing::Test {
     ASSERT_EQ(ge_CreateArgList(1), 0);
   }
 
-  static GAUSS_ArgList_t *Input(int list) { return ge::core::g_core.argLists[list].inputList; }
-  static GAUSS_ArgList_t *Results(int list) { return ge::core::g_core.argLists[list].resultList; }
+  static GAUSS_ArgList_t *Input(int list) { return vt::state::InputList(list); }
+  static GAUSS_ArgList_t *Results(int list) { return vt::state::ResultList(list); }
 
   // Appends results to the result list of `list` and resets the get cursor,
   // as a procedure call leaves them.
   static void AddResultMatrix(int list, int rows, int cols, std::vector<double> values) {
     ASSERT_EQ(GAUSS_MoveMatrixToArg(Results(list), GAUSS_Matrix(rows, cols, values.data()), 0), 0);
-    ge::core::g_core.argGetIndex = 0;
+    vt::state::SetArgGetIndex(0);
   }
   static void AddResultString(int list, const char *text) {
     ASSERT_EQ(GAUSS_MoveStringToArg(Results(list), GAUSS_String(text), 0), 0);
-    ge::core::g_core.argGetIndex = 0;
+    vt::state::SetArgGetIndex(0);
   }
   static void AddResultStringArray(int list, int rows, int cols, std::vector<const char *> texts) {
     GAUSS_StringArray_t *array = GAUSS_StringArray(rows, cols, const_cast<char **>(texts.data()));
     ASSERT_EQ(GAUSS_MoveStringArrayToArg(Results(list), array, 0), 0);
-    ge::core::g_core.argGetIndex = 0;
+    vt::state::SetArgGetIndex(0);
   }
 
   // The values of a matrix argument of an engine list, by copy.
@@ -59,7 +60,7 @@ class DataTest : public testing::Test {
   }
   static int ArgumentType(GAUSS_ArgList_t *list, int n) { return list->descriptors[n - 1].type; }
 
-  static int Cursor() { return ge::core::g_core.argGetIndex; }
+  static int Cursor() { return vt::state::ArgGetIndex(); }
 };
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 
 #include "data/data_fixture.h"
 #include "support/engine_fake.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ TEST_F(MatrixTest, IdChecksComeFirstAndAFailedListCheckLeavesTheCursor) {
   const double value = 1;
   EXPECT_EQ(ge_MatPut("x", 1, 1, &value), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_CheckWorkspaceID", "Invalid WS ID"));
-  ge::core::g_core.argGetIndex = 5;
+  vt::state::SetArgGetIndex(5);
   double back;
   EXPECT_EQ(ge_MatGetArg(9, 0, &back), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_CheckArglistID", "AL not yet created"));

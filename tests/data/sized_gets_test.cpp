@@ -10,6 +10,7 @@
 
 #include "data/data_fixture.h"
 #include "support/engine_fake.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ TEST_F(SizedGetTest, ElementGetsMeasureTheElementAfterTheRowAndColumnTests) {
   // Index 0 with element (1, 1) moves the cursor on, unless the element
   // does not fit.
   AddResultStringArray(1, 1, 1, {"long element"});
-  ge::core::g_core.argGetIndex = 1;
+  vt::state::SetArgGetIndex(1);
   char buffer[4];
   int length, needed;
   EXPECT_EQ(ge_StrArrayGetArgSized(1, 0, 1, 1, buffer, 4, &length, &needed), 1);

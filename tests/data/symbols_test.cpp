@@ -7,6 +7,7 @@
 #include "data/data_fixture.h"
 #include "support/engine_failures.h"
 #include "support/engine_fake.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class SymbolTest : public vt::DataTest {
   }
 
   static int TypeIn(int workspace, const char *name) {
-    int current = ge::core::g_core.currentWorkspace;
+    int current = vt::state::CurrentWorkspace();
     ge_SetWorkspace(workspace);
     int type = -1;
     ge_GlobalExist(name, &type);
@@ -239,7 +240,7 @@ TEST_F(SymbolTest, ArgToGlobalTakesNoDefaultList) {
   EXPECT_EQ(ge_ArgToGlobal(0, "m", 1, 3, 1), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_ArgToGlobal", "Invalid argument"));
 
-  ge::core::g_core.argGetIndex = 0;
+  vt::state::SetArgGetIndex(0);
   ASSERT_EQ(ge_ArgToGlobal(2, "m", 1, 1, 1), 0);
   ASSERT_EQ(ge_ArgToGlobal(0, "s", 1, 2, 0), 0);
   EXPECT_EQ(ArgumentType(Results(1), 1), 6) << "copied";

@@ -7,6 +7,7 @@
 
 #include "exec/exec_fixture.h"
 #include "gauss_api.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ TEST_F(BatchTest, ArmingAndCollectingRefuseTheWrongState) {
   ASSERT_EQ(Begin("first", 2), 0);
   EXPECT_EQ(Begin("second", 3), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_ThreadSet", "Threading is already active"));
-  EXPECT_STREQ(ge::exec::g_exec.batchResultName, "first");
-  EXPECT_EQ(ge::exec::g_exec.batchArgIndex, 2);
+  EXPECT_STREQ(vt::state::BatchResultName(), "first");
+  EXPECT_EQ(vt::state::BatchArgIndex(), 2);
   char name[1] = "";
   EXPECT_EQ(ge_ThreadSet(3, name, 0), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_ThreadSet", "Program Error"));
@@ -127,7 +128,7 @@ TEST_F(BatchTest, The1023rdLaunchSucceedsAndTheNextIsRefused) {
   EXPECT_EQ(Run("print"), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("Ge_Exec", "Maximum number of threads exceeded"));
   EXPECT_EQ(Count(), 1024);
-  EXPECT_EQ(ge::exec::g_exec.slotRunning[1023], 1);
+  EXPECT_EQ(vt::state::SlotRunning(1023), 1);
   EXPECT_EQ(End(), 0);
   EXPECT_EQ(Count(), -1);
 }
@@ -154,7 +155,7 @@ TEST_F(BatchTest, GatheringRefusesResultsItCannotReadAndSaysWhichAndWhy) {
     EXPECT_NE(report.find(OwnError("ge_ThreadSet", text)), std::string::npos) << report;
     EXPECT_EQ(Mode(), 2);
     ASSERT_EQ(ge_ThreadCloseall(), 0);
-    ge::exec::g_exec.threadCount = -1;  // as a later synchronous run would leave it
+    vt::state::SetThreadCount(-1);  // as a later synchronous run would leave it
   }
 }
 
@@ -206,6 +207,37 @@ TEST_F(BatchTest, ClosingAFinishedThreadJoinsItOnce) {
   EXPECT_EQ(ge_ThreadDetach(1), 1);
   EXPECT_EQ(TakeErrorText(), "Error 22 called by ge_ThreadDetach.  \nError text:  " +
                                  std::string(strerror(22)) + " ");
+}
+
+// The flags a finished thread's slot reads after each way of releasing it:
+// a close joins and keeps it joinable, a detach request joins and marks it
+// detached, and a collection joins it as a close does.
+TEST_F(BatchTest, AFinishedThreadsFlagsAfterEachWayOfReleasingIt) {
+  struct Case {
+    const char *how;
+    int (*release)();
+    int detached;
+  };
+  const Case cases[] = {
+      {"close", [] { return ge_ThreadClose(1); }, 0},
+      {"detach", [] { return ge_ThreadDetach(1); }, 1},
+      {"collection", [] { return ge_ThreadSet(2, nullptr, 0); }, 0},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Begin("", 0), 0);
+    ASSERT_EQ(Run("print"), 0);
+    WaitUntilFinished(1);
+    ASSERT_EQ(c.release(), 0) << c.how;
+    int exists = -1, detached = -1, finished = -1;
+    ge_ThreadInfo(1, &exists, &detached, &finished);
+    EXPECT_EQ(exists, 0) << c.how;
+    EXPECT_EQ(detached, c.detached) << c.how;
+    EXPECT_EQ(finished, 1) << c.how;
+    if (Count() != -1) {
+      ASSERT_EQ(End(), 0) << c.how;
+    }
+    TakeOutput();
+  }
 }
 
 // An asynchronous request is carried out the deferred way as well.

@@ -11,6 +11,7 @@
 #include "core_state.h"
 #include "exec_state.h"
 #include "support/bridge_test.h"
+#include "support/process_state.h"
 #include "vantrel_ge.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(EngineRunTest, AKeyFedFromAnotherThreadReachesAWaitingProgram) {
     status = Run("k = keyw; print k;");
     output = TakeOutput();
   });
-  while (ge::exec::g_exec.execMode != ge::exec::kSynchronous) std::this_thread::yield();
+  while (vt::state::ExecMode() != ge::exec::kSynchronous) std::this_thread::yield();
   ASSERT_EQ(ge_WorkThread(1, 65, 0), 0);
   host.join();
   EXPECT_EQ(status, 0);

@@ -10,9 +10,9 @@
 
 #include "core_state.h"
 #include "errors.h"
-#include "locks.h"
 #include "exec_state.h"
 #include "support/bridge_test.h"
+#include "support/process_state.h"
 #include "support/scripted_engine.h"
 #include "vantrel_ge.h"
 
@@ -30,16 +30,7 @@ class ExecTest : public testing::Test {
   // calls goes away.
   void TearDown() override {
     ge_WorkThread(1, 'x', 0);  // a run still polling takes its key and ends
-    for (int slot = 0; slot < ge::exec::kSlotCount; ++slot) {
-      ge::exec::RunPtr run = ge::exec::SlotRun(slot);
-      while (run != nullptr) {
-        {
-          ge::core::NoCancelLock lock(run->lifeLock);
-          if (run->ended || run->life == ge::exec::ThreadLife::kNotStarted) break;
-        }
-        std::this_thread::yield();
-      }
-    }
+    vt::state::WaitUntilEveryRunEnded();
   }
 
   // Runs engine code synchronously; the status of ge_Exec.
@@ -50,8 +41,8 @@ class ExecTest : public testing::Test {
 
   static std::string TakeOutput() { return vt::TakeOutput(); }
 
-  static int Mode() { return ge::exec::g_exec.execMode; }
-  static int Count() { return ge::exec::g_exec.threadCount; }
+  static int Mode() { return vt::state::ExecMode(); }
+  static int Count() { return vt::state::ThreadCount(); }
 
   static void WaitUntilFinished(int slot) { vt::WaitUntilFinished(slot); }
   static void WaitUntilGone(int slot) { vt::WaitUntilGone(slot); }

@@ -7,6 +7,7 @@
 
 #include "exec/exec_fixture.h"
 #include "gauss_api.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ TEST_F(ExecutionTest, ASynchronousRunHandsBackExactlyWhatItPrinted) {
   EXPECT_EQ(TakeOutput(), "") << "nothing printed, nothing appended";
   EXPECT_EQ(Mode(), 0);
   EXPECT_EQ(Count(), -1);
-  EXPECT_EQ(ge::exec::g_exec.slotRunning[0], 0);
+  EXPECT_EQ(vt::state::SlotRunning(0), 0);
 }
 
 TEST_F(ExecutionTest, AnEarlierFailureDoesNotFailTheNextRun) {
   ge_ReportError(0, "earlier", "failure");
-  ASSERT_EQ(ge::core::g_core.lastStatus, 1);
+  ASSERT_EQ(vt::state::LastStatus(), 1);
   EXPECT_EQ(Run("print fine"), 0);
   EXPECT_EQ(TakeOutput(), "fine");
 }
@@ -64,12 +65,12 @@ TEST_F(ExecutionTest, AProcedureCallStoresItsResultsAndResetsTheCursor) {
   const double value = 4;
   ASSERT_EQ(ge_MatPutArg(1, 0, 1, 1, &value), 0);
   ASSERT_EQ(ge_StrPutArg(1, 0, "text"), 0);
-  ge::core::g_core.argGetIndex = 9;
+  vt::state::SetArgGetIndex(9);
   vt::EngineFake &fake = engine.fake();
   int freedBefore = fake.Calls("GAUSS_FreeArgList");
   EXPECT_EQ(Call("echo", 1, 2), 0) << "result list 2 is created on the way";
-  EXPECT_EQ(ge::core::g_core.currentArgList, 2);
-  EXPECT_EQ(ge::core::g_core.argGetIndex, 0);
+  EXPECT_EQ(vt::state::CurrentArgList(), 2);
+  EXPECT_EQ(vt::state::ArgGetIndex(), 0);
   EXPECT_EQ(fake.Calls("GAUSS_FreeArgList") - freedBefore, 1) << "the replaced result list";
   double back = 0;
   char text[8];
@@ -77,7 +78,7 @@ TEST_F(ExecutionTest, AProcedureCallStoresItsResultsAndResetsTheCursor) {
   EXPECT_EQ(back, 4);
   EXPECT_EQ(ge_StrGetArg(0, 0, text), 0);
   EXPECT_STREQ(text, "text");
-  GAUSS_ArgList_t *input = ge::core::g_core.argLists[1].inputList;
+  GAUSS_ArgList_t *input = vt::state::InputList(1);
   EXPECT_EQ(input->count, 2) << "the input list is left as it was";
 }
 
@@ -86,11 +87,11 @@ TEST_F(ExecutionTest, ExecProcReportsEachStepAndReleasesItsProgram) {
   EXPECT_EQ(ge_ExecProc(name.data(), 1, 1025, 0, 1), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_ExecProc", "Argument index out of range"));
   std::string unknown = "unknown";
-  GAUSS_ArgList_t *before = ge::core::g_core.argLists[1].resultList;
+  GAUSS_ArgList_t *before = vt::state::ResultList(1);
   EXPECT_EQ(ge_ExecProc(unknown.data(), 1, 1, 0, 1), 1);
   EXPECT_EQ(TakeErrorText(),
             vt::EngineError(702, "ge_ExecProc: CallProc Error", vt::EngineErrorText(702)));
-  EXPECT_EQ(static_cast<GAUSS_ArgList_t *>(ge::core::g_core.argLists[1].resultList), before);
+  EXPECT_EQ(vt::state::ResultList(1), before);
   EXPECT_EQ(ge_ExecProc(name.data(), 1, 1, 0, 0), 1) << "no default workspace";
   EXPECT_EQ(engine.programsMade(), 2);
   EXPECT_EQ(engine.programsFreed(), 2);

@@ -10,6 +10,7 @@
 #include "input_hooks.h"
 #include "support/bridge_test.h"
 #include "support/platform_recorder.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(InputHookTest, BlockingHookTimesOutAtThePollThatPassesTheTimeOut) {
   EXPECT_EQ(keyw(), 0);
   EXPECT_EQ(platform.sleeps, 201) << "200 polls count 10000, the 201st passes it";
   EXPECT_EQ(vt::TakeErrorText(), vt::OwnError("keyw", "Time out period expired"));
-  EXPECT_EQ(ge::core::g_core.lastStatus, 1);
+  EXPECT_EQ(vt::state::LastStatus(), 1);
 }
 
 TEST_F(InputHookTest, ATimeOutOfOneEndsAfterTheFirstPoll) {

@@ -7,6 +7,7 @@
 
 #include "exec/exec_fixture.h"
 #include "input_hooks.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_F(KeyboardFeedTest, AKeyReachesAProgramWaitingInTheBlockingHook) {
   std::atomic<int> status{-1};
   std::thread host([&] { status = Run("wait"); });
   // Slot 0's thread is the run's until the feed takes the slot.
-  while (ge::exec::g_exec.slotRunning[0] != 1) std::this_thread::yield();
+  while (vt::state::SlotRunning(0) != 1) std::this_thread::yield();
   ASSERT_EQ(ge_WorkThread(1, 'q', 0), 0);
   host.join();
   EXPECT_EQ(status, 0);

@@ -18,6 +18,7 @@
 #include "core_state.h"
 #include "exec_state.h"
 #include "support/bridge_test.h"
+#include "support/process_state.h"
 #include "thread_stack.h"
 #include "vantrel_ge.h"
 
@@ -85,7 +86,7 @@ class ThreadStackTest : public testing::Test {
 TEST_F(ThreadStackTest, TheLibrarysThreadsReserveTheChosenStackNotTheDefault) {
   std::size_t reserved = 0;
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &ge::core::g_core.threadAttributes, RecordReservation, &reserved),
+  ASSERT_EQ(pthread_create(&thread, vt::state::ThreadAttributes(), RecordReservation, &reserved),
             0);
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
   const std::size_t wanted = std::max(ge::core::kThreadStackSize, SystemMinimumStack());
@@ -121,10 +122,9 @@ TEST_F(ThreadStackTest, RunawayRecursionIsAnEngineErrorInEveryKindOfThread) {
   // Each thread reports its own failure before it ends; the gathering that
   // follows reports the missing results in its turn.
   for (int slot = 1; slot <= 4; ++slot) {
-    ge::exec::RunPtr run = ge::exec::SlotRun(slot);
-    ASSERT_NE(run, nullptr);
-    while (run->busy != 0) std::this_thread::yield();
-    EXPECT_EQ(run->status, 1) << "thread " << slot;
+    ASSERT_EQ(vt::state::SlotRunning(slot), 1);
+    while (vt::state::SlotBusy(slot)) std::this_thread::yield();
+    EXPECT_EQ(vt::state::SlotStatus(slot), 1) << "thread " << slot;
   }
   report = TakeErrorText();
   EXPECT_NE(report.find("nested too deeply"), std::string::npos) << report;

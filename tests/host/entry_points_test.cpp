@@ -13,6 +13,7 @@
 #include "input_hooks.h"
 #include "support/bridge_test.h"
 #include "support/engine_fake.h"
+#include "support/process_state.h"
 #include "vantrel_ge.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(EntryPointTest, ThreadSafeLooksAtTheLowEightBits) {
   } cases[] = {{256, 0}, {-1, 1}, {1, 1}, {0x1100, 0}, {0x1101, 1}, {0, 0}};
   for (const auto &c : cases) {
     ASSERT_EQ(ThreadSafe(c.flag), 0);
-    EXPECT_EQ(int{ge::exec::g_exec.threadSafeFlag}, c.passed) << c.flag;
+    EXPECT_EQ(vt::state::ThreadSafeFlag(), c.passed) << c.flag;
   }
 }
 

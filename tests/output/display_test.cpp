@@ -17,6 +17,7 @@
 #include "support/engine_fake.h"
 #include "support/environment.h"
 #include "support/platform_recorder.h"
+#include "support/process_state.h"
 #include "support/programs.h"
 #include "vantrel_ge.h"
 
@@ -257,7 +258,7 @@ TEST_F(DisplayTest, OutputWordsRunTheirStatementsByTheWorkspacesState) {
     TakeStatements();
     EXPECT_EQ(ge_Output(c.word), 0) << c.word << TakeErrorText();
     EXPECT_EQ(TakeStatements(), c.statements) << c.word << " initialized " << c.initialized;
-    EXPECT_EQ(ge::core::g_core.workspaces[1].outputInitialized, 1);
+    EXPECT_EQ(vt::state::OutputInitialized(1), 1);
   }
   EXPECT_TRUE(desktop_.starts.empty());
 }
@@ -298,7 +299,7 @@ TEST_F(DisplayTest, ATooLongOutputFileNameIsRefusedAndNeverOverflows) {
   EXPECT_EQ(ge_Output("initialize"), 1) << "the folder does not exist: the engine refuses";
   EXPECT_NE(TakeErrorText().find("The engine's output file name is longer than 259 characters"),
             std::string::npos);
-  EXPECT_EQ(ge::core::g_core.workspaces[1].outputInitialized, 1);
+  EXPECT_EQ(vt::state::OutputInitialized(1), 1);
   EXPECT_EQ(ge_Output("show"), 0);
   EXPECT_EQ(desktop_.starts.at(0).file, "") << "the name was not taken";
 }

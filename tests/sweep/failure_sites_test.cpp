@@ -69,6 +69,15 @@ int Exec(std::string code, int in = 0, int out = 0, int type = 1) {
   return ge_Exec(code.data(), in, out, type);
 }
 
+// A batch launch whose thread has finished its work on return. A running
+// batch thread's id checks empty the error text, also a report that a
+// host call made meanwhile, before the step could take it.
+int LaunchAndFinish(std::string procedure, int list, int slot) {
+  int status = Exec(procedure, list, list, 2);
+  vt::WaitUntilFinished(slot);
+  return status;
+}
+
 // Everything the workflow made goes, with no failure planned.
 void Reset() {
   ge_ThreadCloseall();
@@ -196,8 +205,8 @@ std::vector<Step> EngineWorkflow() {
          char rows[] = "rows", end[] = "";
          int statuses[] = {Keep(ge_CreateArgList(3)), Keep(ge_MatPutArg(3, 0, 1, 1, &one)),
                            Keep(ge_CreateArgList(4)), Keep(ge_MatPutArg(4, 0, 1, 1, &two)),
-                           Keep(ge_ThreadSet(1, rows, 1)), Keep(Exec("row", 3, 3, 2)),
-                           Keep(Exec("row", 4, 4, 2)), Keep(ge_ThreadSet(2, end, 0))};
+                           Keep(ge_ThreadSet(1, rows, 1)), Keep(LaunchAndFinish("row", 3, 1)),
+                           Keep(LaunchAndFinish("row", 4, 2)), Keep(ge_ThreadSet(2, end, 0))};
          // A wait that ended early leaves threads running: the step ends
          // with them, so that what they reach belongs to it.
          ge_ThreadCloseall();

@@ -1,0 +1,144 @@
+#include "run_stacks.h"
+
+#include "core_state.h"
+#include "exec_state.h"
+#include "thread_stack.h"
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+#include "locks.h"
+#endif
+
+namespace ge::exec {
+
+#if defined(_WIN32)
+
+int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argument,
+                           int *stack) {
+  *stack = kNoRunStack;
+  return pthread_create(thread, &core::g_core.threadAttributes, body, argument);
+}
+
+void ReturnRunStack(int) {}
+
+int FreeRunStacks() { return -1; }
+
+#else
+
+namespace {
+
+// As many stacks as there are slots: a full batch and its synchronous
+// neighbour. Threads beyond that (detached threads still running while
+// their slots serve new runs) get stacks from the thread library.
+constexpr int kPooledStacks = kSlotCount;
+
+class StackPool {
+ public:
+  // A free block, or null when none is free or the pool could not be
+  // mapped.
+  char *Take(int *index) {
+    core::NoCancelLock lock(lock_);
+    if (!mapped_ && !Map()) return nullptr;
+    if (freeCount_ == 0) return nullptr;
+    *index = free_[--freeCount_];
+    return base_ + static_cast<size_t>(*index) * blockSize_;
+  }
+
+  void Give(int index) {
+    core::NoCancelLock lock(lock_);
+    free_[freeCount_++] = index;
+  }
+
+  int FreeCount() {
+    core::NoCancelLock lock(lock_);
+    return mapped_ ? freeCount_ : kPooledStacks;
+  }
+
+  size_t Guard() const { return guard_; }
+
+ private:
+  // Maps every block at once, each with an inaccessible guard page below
+  // its stack, before the first launch competes with running threads.
+  bool Map() {
+    if (failed_) return false;
+    long page = sysconf(_SC_PAGESIZE);
+    guard_ = page > 0 ? static_cast<size_t>(page) : 4096;
+    blockSize_ = guard_ + core::kThreadStackSize;
+    size_t total = blockSize_ * kPooledStacks;
+    void *base = mmap(nullptr, total, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) {
+      failed_ = true;
+      return false;
+    }
+    base_ = static_cast<char *>(base);
+    for (int i = 0; i < kPooledStacks; ++i) {
+      if (mprotect(base_ + static_cast<size_t>(i) * blockSize_, guard_, PROT_NONE) != 0) {
+        munmap(base_, total);
+        failed_ = true;
+        return false;
+      }
+    }
+    // Handed out from the lowest block up.
+    for (int i = 0; i < kPooledStacks; ++i) free_[i] = kPooledStacks - 1 - i;
+    freeCount_ = kPooledStacks;
+    mapped_ = true;
+    return true;
+  }
+
+  pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
+  bool mapped_ = false;
+  bool failed_ = false;
+  char *base_ = nullptr;
+  size_t guard_ = 0;
+  size_t blockSize_ = 0;
+  int free_[kPooledStacks] = {};
+  int freeCount_ = 0;
+};
+
+// Its blocks are never unmapped: detached threads may run on them until
+// the process ends.
+StackPool g_pool;
+
+StackPool &Pool() { return g_pool; }
+
+}  // namespace
+
+int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argument,
+                           int *stack) {
+  *stack = kNoRunStack;
+  int index = -1;
+  char *block = Pool().Take(&index);
+  if (block == nullptr) {
+    return pthread_create(thread, &core::g_core.threadAttributes, body, argument);
+  }
+  pthread_attr_t attributes;
+  int result = pthread_attr_init(&attributes);
+  if (result == 0) {
+    pthread_attr_setscope(&attributes, PTHREAD_SCOPE_SYSTEM);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
+    result = pthread_attr_setstack(&attributes, block + Pool().Guard(), core::kThreadStackSize);
+    if (result == 0) result = pthread_create(thread, &attributes, body, argument);
+    pthread_attr_destroy(&attributes);
+  }
+  if (result != 0) {
+    Pool().Give(index);
+    return result;
+  }
+  *stack = index;
+  return 0;
+}
+
+void ReturnRunStack(int stack) {
+  if (stack != kNoRunStack) Pool().Give(stack);
+}
+
+int FreeRunStacks() { return Pool().FreeCount(); }
+
+#endif
+
+}  // namespace ge::exec
