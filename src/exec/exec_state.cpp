@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <new>
-#include <vector>
 
 #include "core_state.h"
 #include "engine_seam.h"
@@ -21,13 +20,17 @@ pthread_mutex_t g_slotsLock = PTHREAD_MUTEX_INITIALIZER;
 RunPtr g_slots[kSlotCount];
 
 // Runs detached for the library's part whose threads still hold a pooled
-// stack: joined once they have ended.
+// stack, by stack (a stack has at most one such run): joined once they have
+// ended. A fixed table, so that detaching and launching never allocate.
 pthread_mutex_t g_abandonedLock = PTHREAD_MUTEX_INITIALIZER;
-std::vector<RunPtr> g_abandoned;
+RunPtr g_abandoned[kSlotCount];
+int g_abandonedCount = 0;
 
 void Abandon(RunPtr run) {
   core::NoCancelLock lock(g_abandonedLock);
-  g_abandoned.push_back(std::move(run));
+  RunPtr &entry = g_abandoned[run->stack];
+  if (entry == nullptr) ++g_abandonedCount;
+  entry = std::move(run);
 }
 
 }  // namespace
@@ -72,29 +75,24 @@ ThreadLife LifeOf(ThreadRun &run) {
 
 // After its body a thread only leaves: the join waits no longer than that.
 void JoinEndedAbandonedRuns() {
-  std::vector<RunPtr> runs;
-  {
-    core::NoCancelLock lock(g_abandonedLock);
-    if (g_abandoned.empty()) return;
-    runs.swap(g_abandoned);
-  }
-  std::vector<RunPtr> stillRunning;
-  for (RunPtr &run : runs) {
-    bool ended;
-    {
-      core::NoCancelLock lock(run->lifeLock);
-      ended = run->state.ended;
-    }
-    if (!ended || pthread_join(run->thread, nullptr) != 0) {
-      stillRunning.push_back(std::move(run));
-      continue;
-    }
-    core::NoCancelLock lock(run->lifeLock);
-    ReturnRunStack(run->stack);
-    run->stack = kNoRunStack;
-  }
   core::NoCancelLock lock(g_abandonedLock);
-  for (RunPtr &run : stillRunning) g_abandoned.push_back(std::move(run));
+  for (int stack = 0; stack < kSlotCount && g_abandonedCount > 0; ++stack) {
+    RunPtr &run = g_abandoned[stack];
+    if (run == nullptr) continue;
+    {
+      core::NoCancelLock runLock(run->lifeLock);
+      if (!run->state.ended) continue;
+    }
+    if (pthread_join(run->thread, nullptr) != 0) continue;
+    {
+      core::NoCancelLock runLock(run->lifeLock);
+      ReturnRunStack(run->stack);
+      run->stack = kNoRunStack;
+    }
+    // Released outside the run's lock: the last reference frees the run.
+    RunPtr released = std::move(run);
+    --g_abandonedCount;
+  }
 }
 int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
   JoinEndedAbandonedRuns();
