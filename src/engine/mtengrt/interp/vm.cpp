@@ -664,8 +664,10 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         // The element loop's case: x[i] = v of a local matrix nobody else
         // holds, i and v numbers.
         const std::int32_t *items = lists + in.c;
-        Val &slot = R[in.a];
-        if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && slot.kind == Val::kRef) {
+        // Slot a is a register only for a local (x 0): a global's a names
+        // the global, and top-level code may have no registers at all.
+        if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && R[in.a].kind == Val::kRef) {
+          Val &slot = R[in.a];
           const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
           const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
           const GAUSS_Matrix_t *m = slot.ref->matrixIf();
