@@ -53,6 +53,15 @@ void SetSlotRun(int slot, RunPtr run) {
   g_slots[slot] = std::move(run);
 }
 
+bool ReplaceSlotRunIf(int slot, const RunPtr &expected, RunPtr replacement) {
+  RunPtr previous;  // released after the lock, as above
+  core::NoCancelLock lock(g_slotsLock);
+  if (g_slots[slot] != expected) return false;
+  previous = std::move(g_slots[slot]);
+  g_slots[slot] = std::move(replacement);
+  return true;
+}
+
 void ClearSlots() {
   for (auto &running : g_exec.slotRunning) running = 0;
 }
