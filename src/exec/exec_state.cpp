@@ -53,6 +53,15 @@ void SetSlotRun(int slot, RunPtr run) {
   g_slots[slot] = std::move(run);
 }
 
+bool ReplaceSlotRunIf(int slot, const RunPtr &expected, RunPtr replacement) {
+  RunPtr previous;  // released after the lock, as above
+  core::NoCancelLock lock(g_slotsLock);
+  if (g_slots[slot] != expected) return false;
+  previous = std::move(g_slots[slot]);
+  g_slots[slot] = std::move(replacement);
+  return true;
+}
+
 void ClearSlots() {
   for (auto &running : g_exec.slotRunning) running = 0;
 }
@@ -73,27 +82,49 @@ ThreadLife LifeOf(ThreadRun &run) {
   return run.state.life;
 }
 
-// After its body a thread only leaves: the join waits no longer than that.
-void JoinEndedAbandonedRuns() {
+namespace {
+
+// Takes the first entry of the table at or after *stack out of it, or null
+// when there is none.
+RunPtr TakeAbandoned(int *stack) {
   core::NoCancelLock lock(g_abandonedLock);
-  for (int stack = 0; stack < kSlotCount && g_abandonedCount > 0; ++stack) {
-    RunPtr &run = g_abandoned[stack];
-    if (run == nullptr) continue;
-    {
-      core::NoCancelLock runLock(run->lifeLock);
-      if (!run->state.ended) continue;
-    }
-    if (pthread_join(run->thread, nullptr) != 0) continue;
-    {
-      core::NoCancelLock runLock(run->lifeLock);
-      ReturnRunStack(run->stack);
-      run->stack = kNoRunStack;
-    }
-    // Released outside the run's lock: the last reference frees the run.
-    RunPtr released = std::move(run);
+  if (g_abandonedCount == 0) return nullptr;
+  for (; *stack < kSlotCount; ++*stack) {
+    if (g_abandoned[*stack] == nullptr) continue;
     --g_abandonedCount;
+    return std::move(g_abandoned[*stack]);
+  }
+  return nullptr;
+}
+
+// Joins a run whose body has ended and gives its stack back; whether it
+// did. After its body a thread only leaves: the join waits no longer than
+// that.
+bool JoinIfEnded(ThreadRun &run) {
+  {
+    core::NoCancelLock lock(run.lifeLock);
+    if (!run.state.ended) return false;
+  }
+  if (pthread_join(run.thread, nullptr) != 0) return false;
+  core::NoCancelLock lock(run.lifeLock);
+  ReturnRunStack(run.stack);
+  run.stack = kNoRunStack;
+  return true;
+}
+
+}  // namespace
+
+// Each run is examined out of the table, without the table's lock: a
+// detach takes that lock while it holds the run's. A run not joined goes
+// back in; the last reference to a joined one frees it, outside every lock.
+void JoinEndedAbandonedRuns() {
+  for (int stack = 0; stack < kSlotCount; ++stack) {
+    RunPtr run = TakeAbandoned(&stack);
+    if (run == nullptr) return;
+    if (!JoinIfEnded(*run)) Abandon(std::move(run));
   }
 }
+
 int StartRunThread(const RunPtr &run, void *(*body)(void *)) {
   JoinEndedAbandonedRuns();
   auto *held = new (std::nothrow) RunPtr(run);

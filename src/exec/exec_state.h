@@ -101,6 +101,10 @@ extern ExecState g_exec;
 RunPtr SlotRun(int slot);
 void SetSlotRun(int slot, RunPtr run);
 
+// Replaces the record of a slot only while it is still `expected`; whether
+// it did.
+bool ReplaceSlotRunIf(int slot, const RunPtr &expected, RunPtr replacement);
+
 // Clears every slot's running flag (the load step).
 void ClearSlots();
 

@@ -75,6 +75,12 @@ int RunSynchronously(const char *text, int inputList, int resultList, int thread
   }
   bool cancelled = false;
   int joined = ge::exec::JoinRun(*run, &cancelled);
+  // A join that failed leaves the run in slot 0, still joinable and the
+  // mode synchronous: ge_ThreadCloseall is the host's way out, and it finds
+  // the thread there to join or stop.
+  if (joined != 0 && joined != ESRCH) {
+    return ge_ReportError(joined, "ge_Exec: pthread_join error", "");
+  }
   g_exec.slotRunning[0] = 0;
   g_exec.threadCount = -1;
   g_exec.execMode = ge::exec::kIdle;
@@ -83,8 +89,6 @@ int RunSynchronously(const char *text, int inputList, int resultList, int thread
     // output is still here), or cancelled and detached it while it worked.
     while (ge::exec::LifeOf(*run) == ge::exec::ThreadLife::kJoining) sched_yield();
     cancelled = ge::exec::LifeOf(*run) != ge::exec::ThreadLife::kJoined;
-  } else if (joined != 0) {
-    return ge_ReportError(joined, "ge_Exec: pthread_join error", "");
   }
   if (cancelled) return ge_ReportError(0, "ge_Exec", "The run was cancelled by ge_ThreadClose");
   if (run->outputLength > 0 && ge::exec::CollectOutput(*run, "ge_Exec") != 0) return 1;
