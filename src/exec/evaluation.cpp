@@ -7,6 +7,7 @@
 #include "engine_seam.h"
 #include "errors.h"
 #include "registries.h"
+#include "run_stop.h"
 
 namespace engine = ge::engine;
 
@@ -25,7 +26,12 @@ int ExecuteAndFree(GAUSS_Program *program, const EvalCallers &callers) {
   if (program == nullptr) return ge_ReportEngineError(callers.obtain);
   int status;
   pthread_cleanup_push(ge::exec::ReleaseProgram, program);
-  status = engine::GAUSS_Execute(program) != 0 ? ge_ReportEngineError(callers.execute) : 0;
+  if (engine::GAUSS_Execute(program) != 0) {
+    ge::exec::EndThreadIfStopped();  // a stopped run ends here, unreported
+    status = ge_ReportEngineError(callers.execute);
+  } else {
+    status = 0;
+  }
   pthread_cleanup_pop(1);
   return status;
 }

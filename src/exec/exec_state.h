@@ -55,6 +55,12 @@ struct ThreadRun {
   std::atomic<int32_t> busy{0};  // 1 from launch until the thread body has ended
   std::atomic<uint8_t> joinable{1};
 
+  // The cooperative stop (run_stop.h): set by a host call that ends the run,
+  // watched by the engine while the thread runs (read and written with
+  // atomic operations on both sides, so a plain int the engine can read).
+  int stopRequest = 0;
+  std::atomic<bool> stopWatched{false};  // the engine honours stopRequest
+
   pthread_t thread{};
   // Guards the end of the thread against a detach or cancellation request:
   // while a caller holds it, a thread that has not set `ended` is alive.

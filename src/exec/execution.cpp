@@ -12,6 +12,7 @@
 #include "input_hooks.h"
 #include "output_buffers.h"
 #include "registries.h"
+#include "run_stop.h"
 #include "vantrel_ge.h"
 
 namespace engine = ge::engine;
@@ -148,6 +149,7 @@ void *ge_ExecThread(void *heldRun) {
   // next loop step.
   pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &ignored);
   ge::exec::InstallEngineHooks();
+  ge::exec::WatchForStop(run);
   ge_CreateOutputBuffer();
   ge_CreateStagingBuffer();
 
@@ -193,6 +195,7 @@ GE_API(int) ge_ExecProc(char *procName, int inputList, int resultList, int threa
     GAUSS_ArgList_t *results =
         engine::GAUSS_CallProc(program, procName, ge::core::ArgList(inputList).inputList);
     if (results == nullptr) {
+      ge::exec::EndThreadIfStopped();
       status = ge_ReportEngineError("ge_ExecProc: CallProc Error");
     } else {
       // Exchanged in one step: batch threads may replace the same list.
