@@ -263,14 +263,17 @@ bool RunCell(int type, const Situation &situation, int repetitions) {
   return cell.StillWorks();
 }
 
-// The growth per stopped run over `runs` runs of each working kind.
+// The growth per stopped run over `runs` runs of each working kind, measured
+// after a warm-up longer than the engine's hold-back of freed argument lists
+// (each run frees one, and the engine keeps the last 1024 of them).
 int MeasureLeak(int runs) {
   constexpr long long kFlatGrowthPerRun = 1024;
+  constexpr int kWarmUp = 1100;
   Cell cell(1);
   for (int situation : {3, 1}) {  // computing without polling, polling for a key
     long long before = 0;
-    for (int i = 0; i < 20 + runs; ++i) {
-      if (i == 20) before = HeapInUse();
+    for (int i = 0; i < kWarmUp + runs; ++i) {
+      if (i == kWarmUp) before = HeapInUse();
       if (!cell.Once(kSituations[situation])) return 1;
     }
     long long growth = HeapInUse() - before;
