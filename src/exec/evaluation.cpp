@@ -26,11 +26,11 @@ int ExecuteAndFree(GAUSS_Program *program, const EvalCallers &callers) {
   if (program == nullptr) return ge_ReportEngineError(callers.obtain);
   int status;
   pthread_cleanup_push(ge::exec::ReleaseProgram, program);
-  if (engine::GAUSS_Execute(program) != 0) {
-    ge::exec::EndThreadIfStopped();  // a stopped run ends here, unreported
-    status = ge_ReportEngineError(callers.execute);
-  } else {
+  if (engine::GAUSS_Execute(program) == 0) {
     status = 0;
+  } else {
+    // A run stopped by a close is not reported: its thread ends as cancelled.
+    status = ge::exec::RunWasStopped() ? 1 : ge_ReportEngineError(callers.execute);
   }
   pthread_cleanup_pop(1);
   return status;

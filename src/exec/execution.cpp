@@ -137,6 +137,7 @@ RunPtr ge_ExecStart(const char *text, int inputList, int resultList, int threadS
 
 void *ge_ExecThread(void *heldRun) {
   ThreadRun &run = **static_cast<RunPtr *>(heldRun);
+  bool stopped = false;
   pthread_cleanup_push(ge::exec::EndOfRun, heldRun);
   int ignored;
   pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &ignored);
@@ -162,15 +163,20 @@ void *ge_ExecThread(void *heldRun) {
     status = ge_ExecProc(run.programText, run.inputList, run.resultList, run.threadSafe,
                          run.workspace);
   }
-  run.status = status;
-  if (status != 0) {
-    ge_ReportError(0, "ge_Exec", "Error in ge_Exec");
-  } else {
-    HandBackOutput(run);
+  // A run that the engine stopped ends as a cancelled thread would have:
+  // nothing stored, reported or handed back.
+  stopped = status != 0 && ge::exec::RunWasStopped();
+  if (!stopped) {
+    run.status = status;
+    if (status != 0) {
+      ge_ReportError(0, "ge_Exec", "Error in ge_Exec");
+    } else {
+      HandBackOutput(run);
+    }
   }
   ge_OutputBufferClear();
   pthread_cleanup_pop(1);
-  return nullptr;
+  return stopped ? PTHREAD_CANCELED : nullptr;
 }
 
 GE_API(int) ge_ExecProc(char *procName, int inputList, int resultList, int threadSafe,
@@ -195,8 +201,8 @@ GE_API(int) ge_ExecProc(char *procName, int inputList, int resultList, int threa
     GAUSS_ArgList_t *results =
         engine::GAUSS_CallProc(program, procName, ge::core::ArgList(inputList).inputList);
     if (results == nullptr) {
-      ge::exec::EndThreadIfStopped();
-      status = ge_ReportEngineError("ge_ExecProc: CallProc Error");
+      // A run stopped by a close is not reported: its thread ends as cancelled.
+      status = ge::exec::RunWasStopped() ? 1 : ge_ReportEngineError("ge_ExecProc: CallProc Error");
     } else {
       // Exchanged in one step: batch threads may replace the same list.
       GAUSS_ArgList_t *replaced = ge::core::ArgList(resultList).resultList.exchange(results);

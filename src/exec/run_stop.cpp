@@ -4,18 +4,6 @@
 
 #include "engine_seam.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTREL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTREL_ASAN 1
-#endif
-#endif
-
-#if defined(VANTREL_ASAN)
-extern "C" void __asan_handle_no_return(void);
-#endif
-
 namespace ge::exec {
 
 namespace {
@@ -40,20 +28,6 @@ bool StopRequestedHere() {
   return run != nullptr && __atomic_load_n(&run->stopRequest, __ATOMIC_ACQUIRE) != 0;
 }
 
-void EndThreadIfStopped() {
-  if (!StopRequestedHere()) return;
-  // The engine's frames are gone: only the bridge's own remain, which keep
-  // what they hold in cancellation cleanup handlers. A cancellation of the
-  // thread by itself is carried out by the bridge's own thread library on
-  // every target.
-#if defined(VANTREL_ASAN)
-  __asan_handle_no_return();  // glibc's forced unwind does not tell ASan
-#endif
-  int ignored;
-  pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &ignored);
-  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &ignored);
-  pthread_cancel(pthread_self());
-  pthread_testcancel();
-}
+bool RunWasStopped() { return StopRequestedHere(); }
 
 }  // namespace ge::exec

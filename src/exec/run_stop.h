@@ -3,7 +3,7 @@
 // stop request instead of cancelling its thread: the engine ends the run at
 // its next loop step, key poll or output with an engine error, so that every
 // frame of the engine is unwound and its memory returned, and the bridge's
-// thread then ends as a cancelled thread ends. With an engine that lacks it,
+// thread then ends as a cancelled thread ends, on every target. With an engine that lacks it,
 // runs are cancelled as before.
 #ifndef VANTREL_EXEC_RUN_STOP_H
 #define VANTREL_EXEC_RUN_STOP_H
@@ -28,10 +28,11 @@ bool RequestStop(ThreadRun &run);
 // run.
 bool StopRequestedHere();
 
-// Execution thread, after an engine run failed: if the run was stopped,
-// ends the thread the way a cancellation does (its cleanup handlers run, its
-// joiner sees it cancelled, nothing is reported); otherwise returns.
-void EndThreadIfStopped();
+// Execution thread, after an engine run failed: whether it failed because
+// its stop was requested. Such a run is not reported: the thread ends as a
+// cancelled thread ends, with nothing stored, reported or handed back, and
+// PTHREAD_CANCELED for its joiner.
+bool RunWasStopped();
 
 }  // namespace ge::exec
 

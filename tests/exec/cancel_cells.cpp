@@ -32,7 +32,6 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#include <psapi.h>
 #else
 #include <malloc.h>
 #include <spawn.h>
@@ -104,11 +103,19 @@ long long HeapInUse() {
 #if defined(VT_SANITIZED_HEAP)
   return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
 #elif defined(_WIN32)
-  PROCESS_MEMORY_COUNTERS_EX counters = {};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&counters),
-                       sizeof counters);
-  return static_cast<long long>(counters.PrivateUsage);
+  // The blocks in use in every heap of the process (the C runtime's too).
+  HANDLE heaps[256];
+  DWORD count = GetProcessHeaps(256, heaps);
+  long long total = 0;
+  for (DWORD i = 0; i < count && i < 256; ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry)) {
+      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) total += entry.cbData;
+    }
+    HeapUnlock(heaps[i]);
+  }
+  return total;
 #else
   return static_cast<long long>(mallinfo2().uordblks);
 #endif
@@ -137,7 +144,7 @@ class Cell {
     if (!Check(exists == 0 && finished == 1, "the slot reads no thread, finished")) return false;
     if (!Check(ge_ThreadSet(2, empty, 0) == 0, "the batch ends")) return false;
     if (!Check(TakeOutput().empty(), "nothing handed back")) return false;
-    return Check(TakeErrorText().empty(), "nothing reported");
+    return NothingReported();
   }
 
   // Keys, a run and a batch after the cells: nothing was left held.
@@ -154,7 +161,7 @@ class Cell {
     if (!Check(TakeOutput().find("2.00000000") != std::string::npos, "the batch's output")) {
       return false;
     }
-    return Check(TakeErrorText().empty(), "nothing reported after the cells");
+    return NothingReported();
   }
 
  private:
@@ -170,6 +177,12 @@ class Cell {
               error.c_str());
     }
     return holds;
+  }
+
+  static bool NothingReported() {
+    std::string error = TakeErrorText();
+    if (!error.empty()) fprintf(stderr, "  failed: reported: %s\n", error.c_str());
+    return error.empty();
   }
 
   static std::string TakeErrorText() {
@@ -270,14 +283,16 @@ int MeasureLeak(int runs) {
   constexpr long long kFlatGrowthPerRun = 1024;
   constexpr int kWarmUp = 1100;
   Cell cell(1);
-  for (int situation : {3, 1}) {  // computing without polling, polling for a key
+  // Computing without polling, polling for a key, and as the baseline runs
+  // that end by themselves before their close.
+  for (int situation : {3, 1, 4}) {
     long long before = 0;
     for (int i = 0; i < kWarmUp + runs; ++i) {
       if (i == kWarmUp) before = HeapInUse();
       if (!cell.Once(kSituations[situation])) return 1;
     }
     long long growth = HeapInUse() - before;
-    printf("stopped runs (%s): %d, heap growth %lld bytes, %.1f bytes per run\n",
+    printf("closed runs (%s): %d, heap growth %lld bytes, %.1f bytes per run\n",
            kSituations[situation].name, runs, growth, static_cast<double>(growth) / runs);
     // Flat: far below the 320 KB local that each run holds when stopped.
     if (growth > kFlatGrowthPerRun * runs) return 1;
