@@ -33,26 +33,16 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 extern char **environ;
-#endif
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VT_SANITIZED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VT_SANITIZED_HEAP 1
-#endif
-#endif
-#if defined(VT_SANITIZED_HEAP)
-#include <sanitizer/allocator_interface.h>
 #endif
 
 #include "core_state.h"
 #include "engine_loader.h"
 #include "engine_seam.h"
+#include "support/heap_in_use.h"
 #include "vantrel_ge.h"
 
 namespace {
@@ -97,29 +87,6 @@ const CancelType kTypes[] = {{"deferred", 1}, {"asynchronous", 0}};
 
 // How long a thread may take to end after it was closed.
 constexpr auto kEndLimit = std::chrono::seconds(10);
-
-// Bytes the process's heap holds now.
-long long HeapInUse() {
-#if defined(VT_SANITIZED_HEAP)
-  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#elif defined(_WIN32)
-  // The blocks in use in every heap of the process (the C runtime's too).
-  HANDLE heaps[256];
-  DWORD count = GetProcessHeaps(256, heaps);
-  long long total = 0;
-  for (DWORD i = 0; i < count && i < 256; ++i) {
-    if (!HeapLock(heaps[i])) continue;
-    PROCESS_HEAP_ENTRY entry = {};
-    while (HeapWalk(heaps[i], &entry)) {
-      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) total += entry.cbData;
-    }
-    HeapUnlock(heaps[i]);
-  }
-  return total;
-#else
-  return static_cast<long long>(mallinfo2().uordblks);
-#endif
-}
 
 class Cell {
  public:
@@ -264,10 +231,10 @@ bool RunCell(int type, const Situation &situation, int repetitions) {
   Cell cell(type);
   long long before = 0;
   for (int i = 0; i < kWarmUp + repetitions; ++i) {
-    if (i == kWarmUp) before = HeapInUse();
+    if (i == kWarmUp) before = vt::HeapInUse();
     if (!cell.Once(situation)) return false;
   }
-  long long growth = HeapInUse() - before;
+  long long growth = vt::HeapInUse() - before;
   if (growth > kAllowedGrowthPerRun * repetitions) {
     fprintf(stderr, "  failed: the heap grew by %lld bytes over %d closed runs\n", growth,
             repetitions);
@@ -283,15 +250,17 @@ int MeasureLeak(int runs) {
   constexpr long long kFlatGrowthPerRun = 1024;
   constexpr int kWarmUp = 1100;
   Cell cell(1);
+  for (int i = 0; i < kWarmUp; ++i) {
+    if (!cell.Once(kSituations[4])) return 1;
+  }
   // Computing without polling, polling for a key, and as the baseline runs
   // that end by themselves before their close.
   for (int situation : {3, 1, 4}) {
-    long long before = 0;
-    for (int i = 0; i < kWarmUp + runs; ++i) {
-      if (i == kWarmUp) before = HeapInUse();
+    long long before = vt::HeapInUse();
+    for (int i = 0; i < runs; ++i) {
       if (!cell.Once(kSituations[situation])) return 1;
     }
-    long long growth = HeapInUse() - before;
+    long long growth = vt::HeapInUse() - before;
     printf("closed runs (%s): %d, heap growth %lld bytes, %.1f bytes per run\n",
            kSituations[situation].name, runs, growth, static_cast<double>(growth) / runs);
     // Flat: far below the 320 KB local that each run holds when stopped.
