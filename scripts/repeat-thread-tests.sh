@@ -10,7 +10,9 @@
 #                                            (default 200) under Wine, 32-bit
 #
 # The batch group: the batch and thread-control tests, the thread claims,
-# the cooperative stop, the cancellation cells and the batch stress. Prints
+# the cooperative stop, the batch stress, the gathering runs of the engine
+# and of the command-line host. (The cancellation cells repeat their cells
+# themselves.) Prints
 # "<preset>: N repetitions of M tests, F failed"; exit status 0 when none
 # failed. The preset must have been built.
 set -euo pipefail
@@ -23,7 +25,7 @@ case "$mode" in
   *) sed -n '2,17p' "$0" >&2; exit 2 ;;
 esac
 
-group='^(BatchTest|ThreadClaimTest|CooperativeStopTest|BatchCloseStress|CancellationCells)\.'
+group='^(BatchTest|ThreadClaimTest|CooperativeStopTest|BatchCloseStress|CliBatch)\.|^EngineRunTest\.ABatch'
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
 export VANTREL_STRESS_REPETITIONS=1  # one round per repetition
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
