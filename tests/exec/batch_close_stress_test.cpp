@@ -1,8 +1,9 @@
 // A full batch of 1023 real engine runs in which the host closes every third
 // thread and detaches every seventh (of the others) while they work, then
 // collects the rest: repeated, for the thread sanitizer and for flakes.
-// VANTREL_STRESS_REPETITIONS sets the number of rounds (default 2); the
-// repetition script (scripts/repeat-thread-tests.sh) runs it more often.
+// VANTREL_STRESS_REPETITIONS sets the number of rounds (default 2, none
+// under the thread sanitizer); the repetition script
+// (scripts/repeat-thread-tests.sh) runs it more often.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -17,10 +18,18 @@ namespace {
 
 constexpr int kThreads = 1023;
 
+#if defined(__SANITIZE_THREAD__)
+// A round takes minutes under the thread sanitizer: there it runs only when
+// asked for (the repetition script).
+constexpr int kDefaultRepetitions = 0;
+#else
+constexpr int kDefaultRepetitions = 2;
+#endif
+
 int Repetitions() {
   const char *text = getenv("VANTREL_STRESS_REPETITIONS");
   int repetitions = text != nullptr ? atoi(text) : 0;
-  return repetitions > 0 ? repetitions : 2;
+  return repetitions > 0 ? repetitions : kDefaultRepetitions;
 }
 
 enum class Fate { kClosed, kDetached, kCollected };
@@ -56,7 +65,9 @@ class BatchCloseStress : public testing::Test {
 TEST_F(BatchCloseStress, ClosingAndDetachingInAFullBatchLeavesTheRestCollected) {
   // Long enough that closes meet working threads, short enough for CI.
   std::string program = "n = 0; do while n < 3000; n = n + 1; endo; print \"done\";";
-  for (int round = 0, rounds = Repetitions(); round < rounds; ++round) {
+  const int rounds = Repetitions();
+  if (rounds == 0) GTEST_SKIP() << "set VANTREL_STRESS_REPETITIONS to run it here";
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     char empty[1] = "";
     ASSERT_EQ(ge_ThreadSet(1, empty, 0), 0);
