@@ -128,8 +128,8 @@ std::string EngineLoader::TryLoad() {
   GE_ENGINE_FUNCTIONS(GE_RESOLVE_)
 #undef GE_RESOLVE_
   // An extension the engine lacks keeps its stand-in.
-#define GE_RESOLVE_OPTIONAL_(ret, name, params, args)                                    \
-  functions_.name = reinterpret_cast<ret(*) params>(FindFunction(library, #name));      \
+#define GE_RESOLVE_OPTIONAL_(ret, name, params, args)                              \
+  functions_.name = reinterpret_cast<ret(*) params>(FindFunction(library, #name)); \
   if (functions_.name == nullptr) functions_.name = kMissingEngine.name;
   GE_ENGINE_OPTIONAL_FUNCTIONS(GE_RESOLVE_OPTIONAL_)
 #undef GE_RESOLVE_OPTIONAL_

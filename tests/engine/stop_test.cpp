@@ -84,14 +84,13 @@ TEST_F(StopTest, ARunEndsAtTheFirstPlaceItWatches) {
   // The workspace and the thread serve the next run once the request is gone.
   g_request = 0;
   GAUSS_HookProgramOutput(CaptureOutput);
-  EXPECT_EQ(Output("n = 0; do while n < 5000; n = n + 1; endo; print n;"),
-            "   5000.00000000\n");
+  EXPECT_EQ(Output("n = 0; do while n < 5000; n = n + 1; endo; print n;"), "   5000.00000000\n");
 }
 
 TEST_F(StopTest, AProcedureCallEndsTheSameWay) {
-  ASSERT_EQ(Run("proc (1) = spin(); local x; x = ones(10, 10); do while 1; endo; retp(x); endp;")
-                .error,
-            0);
+  ASSERT_EQ(
+      Run("proc (1) = spin(); local x; x = ones(10, 10); do while 1; endo; retp(x); endp;").error,
+      0);
   GAUSS_ArgList_t *input = GAUSS_CreateArgList();
   GAUSS_Program *program = GAUSS_CreateProgram(ws_, 0);
   g_request = 1;
@@ -105,8 +104,7 @@ TEST_F(StopTest, AProcedureCallEndsTheSameWay) {
 TEST_F(StopTest, AThreadThatNoLongerWatchesRunsOn) {
   MTENGRT_WatchStop(nullptr);
   g_request = 1;
-  EXPECT_EQ(Output("n = 0; do while n < 5000; n = n + 1; endo; print n;"),
-            "   5000.00000000\n");
+  EXPECT_EQ(Output("n = 0; do while n < 5000; n = n + 1; endo; print n;"), "   5000.00000000\n");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // under the thread sanitizer); the repetition script
 // (scripts/repeat-thread-tests.sh) runs it more often.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <string>

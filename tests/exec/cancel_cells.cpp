@@ -140,8 +140,7 @@ class Cell {
   static bool Check(bool holds, const char *what) {
     if (!holds) {
       std::string error = TakeErrorText();
-      fprintf(stderr, "  failed: %s%s%s\n", what, error.empty() ? "" : "; report: ",
-              error.c_str());
+      fprintf(stderr, "  failed: %s%s%s\n", what, error.empty() ? "" : "; report: ", error.c_str());
     }
     return holds;
   }
@@ -219,8 +218,8 @@ void HideStopExtension() {
 
 bool StartBridge() {
   ge_ErrorMode(0);
-  return ge_CreateWorkspace(1, "Workspace#1") == 0 &&
-         ge_CreateArgList(1) == 0 && ge_WorkThread(2, 0, 0) == 0;  // keyw waits without limit
+  return ge_CreateWorkspace(1, "Workspace#1") == 0 && ge_CreateArgList(1) == 0 &&
+         ge_WorkThread(2, 0, 0) == 0;  // keyw waits without limit
 }
 
 // Repeats a situation; the heap after the first few repetitions must not grow
@@ -316,8 +315,7 @@ int RunAllCells(bool withoutStop) {
       if (withoutStop) arguments.push_back("--without-stop");
       ++total;
       int status = RunChild(arguments);
-      printf("cell %-12s x %-9s : %s\n", type.name, situation.name,
-             status == 0 ? "pass" : "FAIL");
+      printf("cell %-12s x %-9s : %s\n", type.name, situation.name, status == 0 ? "pass" : "FAIL");
       if (status == 0) ++passed;
     }
   }
