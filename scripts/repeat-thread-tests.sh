@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Repeats the thread tests, to find races and flakes that one run misses.
 # Long: outside CI, which runs each of them once (the 1023-thread batch
-# stress with two rounds).
+# stress with two rounds, on Linux without sanitizer only).
 #
 #   scripts/repeat-thread-tests.sh tsan [N]  the batch group and the 1023-thread
 #                                            batch stress, N times each (default

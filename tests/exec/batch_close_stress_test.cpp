@@ -2,7 +2,7 @@
 // thread and detaches every seventh (of the others) while they work, then
 // collects the rest: repeated, for the thread sanitizer and for flakes.
 // VANTREL_STRESS_REPETITIONS sets the number of rounds (default 2, none
-// under the thread sanitizer); the repetition script
+// under the thread sanitizer and on Windows); the repetition script
 // (scripts/repeat-thread-tests.sh) runs it more often.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,9 +17,11 @@ namespace {
 
 constexpr int kThreads = 1023;
 
-#if defined(__SANITIZE_THREAD__)
-// A round takes minutes under the thread sanitizer: there it runs only when
-// asked for (the repetition script).
+#if defined(__SANITIZE_THREAD__) || defined(_WIN32)
+// Runs only when asked for (the repetition script): a round takes minutes
+// under the thread sanitizer, and under Wine the process sometimes hangs at
+// its exit after the test has passed (about one run in seven, not yet
+// explained), which must not stall the test run.
 constexpr int kDefaultRepetitions = 0;
 #else
 constexpr int kDefaultRepetitions = 2;
