@@ -37,7 +37,10 @@ tests=$(ctest --preset "$preset" -N -R "$group" | sed -n 's/^Total Tests: //p')
 log=$(mktemp)
 status=0
 ctest --preset "$preset" -R "$group" -j4 --repeat "until-fail:$repetitions" >"$log" 2>&1 || status=$?
-failed=$(grep -c '\*\*\*Failed\|(Failed)\|(Timeout)\|(SEGFAULT)\|Exception' "$log" || true)
-grep -E 'Failed|Timeout|SEGFAULT|ThreadSanitizer' "$log" | head -40 || true
-echo "$preset: $repetitions repetitions of $tests tests, $failed failed (log: $log)"
+# ctest's closing list names each test that failed once (and then stopped
+# repeating it).
+failed=$(sed -n '/The following tests FAILED/,$p' "$log" | grep -cE '^[[:space:]]+[0-9]+ - ' || true)
+sed -n '/The following tests FAILED/,$p' "$log"
+grep -m 20 'ThreadSanitizer' "$log" || true
+echo "$preset: up to $repetitions repetitions of $tests tests, $failed failed (log: $log)"
 exit "$status"
