@@ -63,7 +63,7 @@ inline MemoryPlatform &Desktop() {
 inline void StartBridge() {
   StartEngineLimits();
 #define FUZZ_LINKED_ENGINE_(ret, name, params, args) ge::engine::g_api.name = &::name;
-  GE_ENGINE_FUNCTIONS(FUZZ_LINKED_ENGINE_)
+  GE_ENGINE_ALL_FUNCTIONS(FUZZ_LINKED_ENGINE_)
 #undef FUZZ_LINKED_ENGINE_
   ge::platform::Replace(&Desktop());
   ge::core::LoadStep();

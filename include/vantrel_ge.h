@@ -205,7 +205,9 @@ GE_API(int) ge_ExecProc(char *procName, int inputList, int resultList, int threa
  * stores the gathered matrix. */
 GE_API(int) ge_ThreadSet(int type, char *name, int argIndex);
 /* Joins the thread of slot (0..1023) when it has finished, else detaches it
- * and requests its cancellation. */
+ * and requests its cancellation: our engine then ends the run at its next
+ * loop step, key poll or output, on every target, and the thread ends as a
+ * cancelled one (nothing reported, nothing handed back). */
 GE_API(int) ge_ThreadClose(int slot);
 /* Closes every slot with a launched thread and leaves batch mode. */
 GE_API(int) ge_ThreadCloseall(void);
@@ -216,9 +218,11 @@ GE_API(int) ge_ThreadInfo(int slot, int *exists, int *detached, int *finished);
 /* The thread-safe flag handed to the engine by later runs (0 or 1). */
 GE_API(int) ge_ThreadSafe(int flag);
 /* Records the host's choice of cancellation for later execution threads
- * (non-zero deferred, 0 asynchronous). Threads are always cancelled the
- * deferred way: at the input hooks' key polls and, on Linux, at the engine's
- * loop steps; stopping C++ code at an arbitrary instruction is not safe. */
+ * (non-zero deferred, 0 asynchronous). Runs are always stopped the deferred
+ * way: at the engine's loop steps, key polls and outputs (with an engine
+ * without that stop: at the input hooks' key polls, and on Linux at the
+ * engine's loop steps); stopping C++ code at an arbitrary instruction is not
+ * safe. */
 GE_API(int) ge_ThreadType(int flag);
 
 /* ---- Keyboard feed ---- */

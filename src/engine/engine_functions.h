@@ -1,10 +1,13 @@
 // The list of engine functions the bridge calls, one X(...) entry each:
-// X(result type, name, parameter list, argument list).
+// X(result type, name, parameter list, argument list). The engine must have
+// every one of GE_ENGINE_FUNCTIONS; those of GE_ENGINE_OPTIONAL_FUNCTIONS it
+// may lack.
 // It generates the engine seam (engine_seam.h) and the test doubles that
 // replace or count engine calls, so that the three always agree.
 #ifndef VANTREL_ENGINE_ENGINE_FUNCTIONS_H
 #define VANTREL_ENGINE_ENGINE_FUNCTIONS_H
 
+#include "engine_extensions.h"
 #include "gauss_api.h"
 
 #define GE_ENGINE_FUNCTIONS(X)                                                                    \
@@ -86,5 +89,16 @@
   X(int, GAUSS_GetError, (void), ())                                                              \
   X(void, GAUSS_SetError, (int number), (number))                                                 \
   X(char *, GAUSS_ErrorText, (char *buffer, int number), (buffer, number))
+
+// Functions of our engine beyond the engine interface (engine_extensions.h),
+// in the same form. The loader takes each one the engine has; for one it
+// lacks, the table holds a stand-in that fails at once (MissingEngine), and
+// the bridge works as it does without it.
+#define GE_ENGINE_OPTIONAL_FUNCTIONS(X) X(int, MTENGRT_WatchStop, (const int *request), (request))
+
+// Both lists: every entry of the engine seam's table.
+#define GE_ENGINE_ALL_FUNCTIONS(X) \
+  GE_ENGINE_FUNCTIONS(X)           \
+  GE_ENGINE_OPTIONAL_FUNCTIONS(X)
 
 #endif  // VANTREL_ENGINE_ENGINE_FUNCTIONS_H

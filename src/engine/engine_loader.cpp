@@ -28,7 +28,7 @@ R Refused() {
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define GE_STAND_IN_(ret, name, params, args) \
   ret StandIn_##name params { return Refused<ret>(); }
-GE_ENGINE_FUNCTIONS(GE_STAND_IN_)
+GE_ENGINE_ALL_FUNCTIONS(GE_STAND_IN_)
 #undef GE_STAND_IN_
 #pragma GCC diagnostic pop
 
@@ -50,7 +50,7 @@ char *MissingErrorText(char *buffer, int) {
 
 constexpr Api MissingEngineTable() {
 #define GE_STAND_IN_ADDRESS_(ret, name, params, args) &StandIn_##name,
-  Api api = {GE_ENGINE_FUNCTIONS(GE_STAND_IN_ADDRESS_)};
+  Api api = {GE_ENGINE_ALL_FUNCTIONS(GE_STAND_IN_ADDRESS_)};
 #undef GE_STAND_IN_ADDRESS_
   api.GAUSS_GetSymbolType = &MissingSymbolType;
   api.GAUSS_GetHome = &MissingHome;
@@ -127,6 +127,12 @@ std::string EngineLoader::TryLoad() {
   if (functions_.name == nullptr) missing.push_back(#name);
   GE_ENGINE_FUNCTIONS(GE_RESOLVE_)
 #undef GE_RESOLVE_
+  // An extension the engine lacks keeps its stand-in.
+#define GE_RESOLVE_OPTIONAL_(ret, name, params, args)                              \
+  functions_.name = reinterpret_cast<ret(*) params>(FindFunction(library, #name)); \
+  if (functions_.name == nullptr) functions_.name = kMissingEngine.name;
+  GE_ENGINE_OPTIONAL_FUNCTIONS(GE_RESOLVE_OPTIONAL_)
+#undef GE_RESOLVE_OPTIONAL_
   if (missing.empty()) return "";
   // An incomplete engine is not used at all: half an engine would fail in
   // ways no caller expects.

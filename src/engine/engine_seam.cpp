@@ -8,7 +8,7 @@ namespace {
 
 #define GE_FIRST_USE_(ret, name, params, args) \
   ret FirstUse_##name params { return EngineBesideBridge().Functions().name args; }
-GE_ENGINE_FUNCTIONS(GE_FIRST_USE_)
+GE_ENGINE_ALL_FUNCTIONS(GE_FIRST_USE_)
 #undef GE_FIRST_USE_
 
 void ShutdownIfPresent() { EngineBesideBridge().ShutdownIfPresent(); }
@@ -18,7 +18,7 @@ void ShutdownIfPresent() { EngineBesideBridge().ShutdownIfPresent(); }
 // the engine.
 constexpr Api FirstUseTable() {
 #define GE_FIRST_USE_ADDRESS_(ret, name, params, args) &FirstUse_##name,
-  Api api = {GE_ENGINE_FUNCTIONS(GE_FIRST_USE_ADDRESS_)};
+  Api api = {GE_ENGINE_ALL_FUNCTIONS(GE_FIRST_USE_ADDRESS_)};
 #undef GE_FIRST_USE_ADDRESS_
   api.GAUSS_Shutdown = &ShutdownIfPresent;
   return api;

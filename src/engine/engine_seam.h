@@ -18,7 +18,7 @@ namespace ge::engine {
 // One function pointer for each engine function.
 struct Api {
 #define GE_ENGINE_POINTER_(ret, name, params, args) ret(*name) params;
-  GE_ENGINE_FUNCTIONS(GE_ENGINE_POINTER_)
+  GE_ENGINE_ALL_FUNCTIONS(GE_ENGINE_POINTER_)
 #undef GE_ENGINE_POINTER_
 };
 
@@ -34,7 +34,7 @@ extern Api g_api;
 
 #define GE_ENGINE_FORWARD_(ret, name, params, args) \
   inline ret name params { return g_api.name args; }
-GE_ENGINE_FUNCTIONS(GE_ENGINE_FORWARD_)
+GE_ENGINE_ALL_FUNCTIONS(GE_ENGINE_FORWARD_)
 #undef GE_ENGINE_FORWARD_
 
 }  // namespace ge::engine

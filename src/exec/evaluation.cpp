@@ -7,6 +7,7 @@
 #include "engine_seam.h"
 #include "errors.h"
 #include "registries.h"
+#include "run_stop.h"
 
 namespace engine = ge::engine;
 
@@ -25,7 +26,12 @@ int ExecuteAndFree(GAUSS_Program *program, const EvalCallers &callers) {
   if (program == nullptr) return ge_ReportEngineError(callers.obtain);
   int status;
   pthread_cleanup_push(ge::exec::ReleaseProgram, program);
-  status = engine::GAUSS_Execute(program) != 0 ? ge_ReportEngineError(callers.execute) : 0;
+  if (engine::GAUSS_Execute(program) == 0) {
+    status = 0;
+  } else {
+    // A run stopped by a close is not reported: its thread ends as cancelled.
+    status = ge::exec::RunWasStopped() ? 1 : ge_ReportEngineError(callers.execute);
+  }
   pthread_cleanup_pop(1);
   return status;
 }

@@ -72,6 +72,12 @@ struct ThreadRun : std::enable_shared_from_this<ThreadRun> {
   std::atomic<int32_t> outputLength{0};  // bytes handed back; 0 = nothing waiting
   std::atomic<int32_t> status{0};
 
+  // The cooperative stop (run_stop.h): set by a host call that ends the run,
+  // watched by the engine while the thread runs (read and written with
+  // atomic operations on both sides, so a plain int the engine can read).
+  int stopRequest = 0;
+  std::atomic<bool> stopWatched{false};  // the engine honours stopRequest
+
   pthread_t thread{};
   // Guards `state`, and so the end of the thread against a detach or
   // cancellation request: while a caller holds it, a thread whose body has

@@ -13,6 +13,7 @@
 #include "out_of_memory.h"
 #include "output_buffers.h"
 #include "registries.h"
+#include "run_stop.h"
 #include "vantrel_ge.h"
 #include "work_gate.h"
 
@@ -168,6 +169,7 @@ RunPtr ge_ExecStart(const char *text, int inputList, int resultList, int threadS
 
 void *ge_ExecThread(void *heldRun) {
   ThreadRun &run = **static_cast<RunPtr *>(heldRun);
+  bool stopped = false;
   pthread_cleanup_push(ge::exec::EndOfRun, heldRun);
   int ignored;
   pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &ignored);
@@ -180,19 +182,25 @@ void *ge_ExecThread(void *heldRun) {
   // next loop step.
   pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &ignored);
   ge::exec::InstallEngineHooks();
+  ge::exec::WatchForStop(run);
   ge_CreateOutputBuffer();
   ge_CreateStagingBuffer();
 
   int status = RunRequest(run);
-  run.status = status;
-  if (status != 0) {
-    ge_ReportError(0, "ge_Exec", "Error in ge_Exec");
-  } else {
-    HandBackOutput(run);
+  // A run that the engine stopped ends as a cancelled thread would have:
+  // nothing stored, reported or handed back.
+  stopped = status != 0 && ge::exec::RunWasStopped();
+  if (!stopped) {
+    run.status = status;
+    if (status != 0) {
+      ge_ReportError(0, "ge_Exec", "Error in ge_Exec");
+    } else {
+      HandBackOutput(run);
+    }
   }
   ge_OutputBufferClear();
   pthread_cleanup_pop(1);
-  return nullptr;
+  return stopped ? PTHREAD_CANCELED : nullptr;
 }
 
 GE_API(int) ge_ExecProc(char *procName, int inputList, int resultList, int threadSafe,
@@ -217,7 +225,8 @@ GE_API(int) ge_ExecProc(char *procName, int inputList, int resultList, int threa
     GAUSS_ArgList_t *results =
         engine::GAUSS_CallProc(program, procName, ge::core::ArgList(inputList).inputList);
     if (results == nullptr) {
-      status = ge_ReportEngineError("ge_ExecProc: CallProc Error");
+      // A run stopped by a close is not reported: its thread ends as cancelled.
+      status = ge::exec::RunWasStopped() ? 1 : ge_ReportEngineError("ge_ExecProc: CallProc Error");
     } else {
       // Exchanged in one step: batch threads may replace the same list.
       GAUSS_ArgList_t *replaced = ge::core::ArgList(resultList).resultList.exchange(results);

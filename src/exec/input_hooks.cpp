@@ -9,6 +9,7 @@
 #include "locks.h"
 #include "output_buffers.h"
 #include "platform.h"
+#include "run_stop.h"
 
 namespace {
 
@@ -74,16 +75,23 @@ int ge_SetInputTimeout(int milliseconds) {
   return 0;
 }
 
+// A run whose stop was requested gets no key: the hooks return 0 at once,
+// leaving any pending character for another run, and the engine ends the
+// run as soon as the hook has returned. They check before the cancellation
+// point, so that such a run is never cancelled inside the engine.
 int ge_HookInputChar() {
+  if (ge::exec::StopRequestedHere()) return 0;
   YieldAndTestCancel();
   return TakePendingChar().character;
 }
 
 int keyw() {
+  if (ge::exec::StopRequestedHere()) return 0;
   YieldAndTestCancel();
   // Nominal, 50 per poll; 64 bits so that a wait without limit never wraps.
   int64_t countedWait = 0;
   for (;;) {
+    if (ge::exec::StopRequestedHere()) return 0;
     Poll poll = TakePendingChar();
     // A character that arrived is returned, even in the poll that would
     // also have run out of time: the program got its key.

@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "exec_state.h"
 #include "locks.h"
+#include "run_stop.h"
 #include "vantrel_ge.h"
 
 using ge::exec::g_exec;
@@ -21,6 +22,15 @@ int ReportBadSlot(const char *caller) {
   return ge_ReportError(0, caller, "Thread slot out of range");
 }
 
+// Asks a working run to end: through the engine where it can stop the run
+// itself, unwinding all it holds; else by cancelling the thread. 0 or the
+// cancellation request's error number. REQUIRES: run.lifeLock held and the
+// thread not ended, so that its handle is valid.
+int StopOrCancel(ge::exec::ThreadRun &run) {
+  if (ge::exec::RequestStop(run)) return 0;
+  return pthread_cancel(run.thread);
+}
+
 // Detaches a joinable run's thread that is still working and asks it to
 // stop. The request goes first, while the handle is certainly valid: a
 // detached thread's handle may be gone as soon as it ends.
@@ -29,14 +39,14 @@ int CancelAndDetach(ge::exec::ThreadRun &run) {
   // A caller waiting in its join (a synchronous ge_Exec) keeps the thread:
   // it is only asked to stop, and the waiting caller learns it was.
   if (run.state.life == ThreadLife::kJoining && !run.state.ended) {
-    int cancelled = pthread_cancel(run.thread);
+    int cancelled = StopOrCancel(run);
     if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
     return 0;
   }
   // Another caller joined or detached it meanwhile.
   if (run.state.life != ThreadLife::kJoinable) return ge_ReportError(ESRCH, "ge_ThreadClose", "");
   if (!run.state.ended) {
-    int cancelled = pthread_cancel(run.thread);
+    int cancelled = StopOrCancel(run);
     if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
   }
   int detached = ge::exec::DetachRunLocked(run);
@@ -48,7 +58,7 @@ int CancelAndDetach(ge::exec::ThreadRun &run) {
 int CancelDetached(ge::exec::ThreadRun &run) {
   ge::core::NoCancelLock lock(run.lifeLock);
   if (run.state.life != ThreadLife::kDetached || run.state.ended) return 0;
-  int cancelled = pthread_cancel(run.thread);
+  int cancelled = StopOrCancel(run);
   if (cancelled != 0) return ge_ReportError(cancelled, "ge_ThreadClose", "");
   return 0;
 }

@@ -132,13 +132,8 @@ TEST_F(EngineRunTest, ClosingAProgramThatPollsForAKeyStopsItAtItsNextPoll) {
   EXPECT_EQ(TakeOutput(), "      1.00000000\r\n");
 }
 
+// On every target: the engine stops the run itself at its loop steps.
 TEST_F(EngineRunTest, AProgramThatNeverPollsIsStoppedAtItsNextLoopStep) {
-#if defined(_WIN32)
-  // Each Windows DLL links its own copy of the thread library, and the
-  // engine's copy does not see a cancellation requested through the
-  // bridge's: there only the key polls are cancellation points.
-  GTEST_SKIP() << "the engine's loop steps are no cancellation points on Windows";
-#endif
   std::string empty = "";
   for (int type : {1, 0}) {  // deferred, and asynchronous (carried out deferred)
     ge_ThreadType(type);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine_loader.h"
+
 namespace vt {
 
 namespace {
@@ -125,6 +127,9 @@ ScriptedEngine::ScriptedEngine() {
     ++g_freed;
     delete reinterpret_cast<Script *>(program);
   };
+  // Its runs do not watch for stop requests: an engine without the
+  // extension, whose threads are cancelled. The fake restores the table.
+  ge::engine::g_api.MTENGRT_WatchStop = ge::engine::MissingEngine().MTENGRT_WatchStop;
 }
 
 ScriptedEngine::~ScriptedEngine() = default;

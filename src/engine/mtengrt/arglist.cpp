@@ -16,32 +16,32 @@ ArgList::ArgList() {
 }
 
 int ArgList::Count() const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<SharedMutex> lock(mutex_);
   return static_cast<int>(values_.size());
 }
 
 ValuePtr ArgList::Get(int n) const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<SharedMutex> lock(mutex_);
   return HeldLocked(n);
 }
 
 void ArgList::Put(int n, ValuePtr value) {
   ValuePtr old;  // destroyed after the lock is released
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   PrepareTargetLocked(n);
   old = PutLocked(n, std::move(value));
   lock.unlock();
 }
 
 ValuePtr ArgList::Take(int n, SymbolType type) {
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   RequireType(*HeldLocked(n), type);
   return TakeLocked(n);
 }
 
 void ArgList::Clear() noexcept {
   std::vector<ValuePtr> old;  // destroyed after the lock is released
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   old.swap(values_);
   descriptors_.clear();  // keeps its storage, so `descriptors` stays non-null
   PublishLocked();
@@ -51,7 +51,7 @@ void ArgList::Clear() noexcept {
 void ArgList::Move(ArgList &to, int toN, ArgList &from, int fromN) {
   ValuePtr old;  // destroyed after the locks are released
   if (&to == &from) {
-    std::unique_lock<std::shared_mutex> lock(to.mutex_);
+    std::unique_lock<SharedMutex> lock(to.mutex_);
     to.HeldLocked(fromN);
     to.PrepareTargetLocked(toN);
     old = to.PutLocked(toN, to.TakeLocked(fromN));

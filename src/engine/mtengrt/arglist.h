@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gauss_api.h"
+#include "shared_mutex.h"
 #include "value.h"
 
 namespace mtengrt {
@@ -67,7 +68,7 @@ class ArgList {
   ValuePtr TakeLocked(int n) noexcept;
   void PublishLocked() noexcept;
 
-  mutable std::shared_mutex mutex_;
+  mutable SharedMutex mutex_;
   std::vector<ValuePtr> values_;  // null: the position holds no value
   std::vector<GAUSS_ArgDescriptor_t> descriptors_;
   GAUSS_ArgList_t header_;

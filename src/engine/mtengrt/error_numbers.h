@@ -66,6 +66,8 @@ enum ErrorCode : int {
   kStepBudgetExhausted = 724,
   kTooLarge = 725,
   kOutputFileNotNamed = 726,
+  // The run's stop was requested (MTENGRT_WatchStop).
+  kRunStopped = 727,
 };
 
 }  // namespace mtengrt

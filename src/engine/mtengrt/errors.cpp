@@ -59,6 +59,7 @@ constexpr ErrorEntry kErrorTable[] = {
     {kStepBudgetExhausted, "Execution step budget exhausted"},
     {kTooLarge, "Result too large"},
     {kOutputFileNotNamed, "No output file named"},
+    {kRunStopped, "Run stopped on request"},
 };
 
 constexpr bool TextsFitBuffer() {

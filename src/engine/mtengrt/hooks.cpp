@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "errors.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define MTENGRT_ASAN 1
 #elif defined(__has_feature)
@@ -22,6 +24,9 @@ namespace {
 // Plain function pointers: trivially destructible thread-locals, which cost
 // nothing at thread exit on any platform.
 thread_local Hooks t_hooks;
+// The int the thread's runs watch for a stop request; its owner keeps it
+// valid while the thread calls the engine.
+thread_local const int *t_stopRequest = nullptr;
 
 void Write(GAUSS_OutputHook hook, std::FILE *fallback, const char *text) {
   if (text == nullptr) return;
@@ -44,19 +49,41 @@ void BeforeHook() noexcept {
 #endif
 }
 
+void WatchStopRequest(const int *request) noexcept { t_stopRequest = request; }
+
+bool StopRequested() noexcept {
+  const int *request = t_stopRequest;
+  return request != nullptr && __atomic_load_n(request, __ATOMIC_ACQUIRE) != 0;
+}
+
+void EndRunIfStopRequested() {
+  if (StopRequested()) Fail(kRunStopped);
+}
+
 void LoopPoint() {
+  EndRunIfStopRequested();
   BeforeHook();
   pthread_testcancel();
 }
 
 int CallInputHook(GAUSS_InputHook hook) {
   if (hook == nullptr) return 0;
+  EndRunIfStopRequested();
   BeforeHook();
-  return hook();
+  const int character = hook();
+  // A hook that saw the request returns at once; the run ends here.
+  EndRunIfStopRequested();
+  return character;
 }
 
-void WriteOutput(const char *text) { Write(t_hooks.output, stdout, text); }
+void WriteOutput(const char *text) {
+  EndRunIfStopRequested();
+  Write(t_hooks.output, stdout, text);
+}
 
-void WriteErrorOutput(const char *text) { Write(t_hooks.errorOutput, stderr, text); }
+void WriteErrorOutput(const char *text) {
+  if (StopRequested()) return;
+  Write(t_hooks.errorOutput, stderr, text);
+}
 
 }  // namespace mtengrt

@@ -32,7 +32,7 @@ Registry &Registry::Instance() {
 }
 
 int Registry::Start() {
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   if (started_) return kAlreadyStarted;
   started_ = true;
   return kNoError;
@@ -43,7 +43,7 @@ void Registry::Stop() noexcept {
   std::unordered_map<Token, std::shared_ptr<Workspace>> workspaces;
   std::unordered_map<Token, ProgramEntry> programs;
   std::unordered_map<const GAUSS_ArgList_t *, std::shared_ptr<ArgList>> argLists;
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   started_ = false;
   workspaces.swap(workspaces_);
   programs.swap(programs_);
@@ -83,7 +83,7 @@ Registry::Token Registry::NextTokenLocked() {
 
 GAUSS_Workspace *Registry::AddWorkspace(std::string name) {
   auto workspace = std::make_shared<Workspace>(std::move(name));
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   RequireStartedLocked();
   const Token token = NextTokenLocked();
   workspaces_.emplace(token, std::move(workspace));
@@ -91,7 +91,7 @@ GAUSS_Workspace *Registry::AddWorkspace(std::string name) {
 }
 
 std::shared_ptr<Workspace> Registry::FindWorkspace(const GAUSS_Workspace *handle) const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<SharedMutex> lock(mutex_);
   const auto it = workspaces_.find(TokenOf(handle));
   if (it == workspaces_.end()) Fail(kUnknownWorkspace);
   return it->second;
@@ -99,7 +99,7 @@ std::shared_ptr<Workspace> Registry::FindWorkspace(const GAUSS_Workspace *handle
 
 void Registry::RemoveWorkspace(const GAUSS_Workspace *handle) noexcept {
   std::shared_ptr<Workspace> workspace;  // destroyed after the lock is released
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   const auto it = workspaces_.find(TokenOf(handle));
   if (it == workspaces_.end()) return;
   workspace = std::move(it->second);
@@ -118,7 +118,7 @@ void Registry::RemoveWorkspace(const GAUSS_Workspace *handle) noexcept {
 
 GAUSS_Program *Registry::AddProgram(const GAUSS_Workspace *workspace, bool threadSafe,
                                     std::shared_ptr<const interp::BoundUnit> code) {
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   const auto it = workspaces_.find(TokenOf(workspace));
   if (it == workspaces_.end()) Fail(kUnknownWorkspace);
   auto program = std::make_shared<Program>(it->second, threadSafe, std::move(code));
@@ -128,7 +128,7 @@ GAUSS_Program *Registry::AddProgram(const GAUSS_Workspace *workspace, bool threa
 }
 
 std::shared_ptr<Program> Registry::FindProgram(const GAUSS_Program *handle) const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<SharedMutex> lock(mutex_);
   const auto it = programs_.find(TokenOf(handle));
   if (it == programs_.end()) Fail(kUnknownProgram);
   return it->second.program;
@@ -136,7 +136,7 @@ std::shared_ptr<Program> Registry::FindProgram(const GAUSS_Program *handle) cons
 
 void Registry::RemoveProgram(const GAUSS_Program *handle) noexcept {
   std::shared_ptr<Program> program;
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   const auto it = programs_.find(TokenOf(handle));
   if (it == programs_.end()) return;
   program = std::move(it->second.program);
@@ -148,21 +148,21 @@ GAUSS_ArgList_t *Registry::AddArgList() {
   auto list = std::make_shared<ArgList>();
   GAUSS_ArgList_t *handle = list->header();
   // Lists are pure data, like records: they work before the engine starts.
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   if (retired_.empty()) retired_.resize(kRetiredArgLists);
   argLists_.emplace(handle, std::move(list));
   return handle;
 }
 
 std::shared_ptr<ArgList> Registry::FindArgList(const GAUSS_ArgList_t *handle) const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<SharedMutex> lock(mutex_);
   const auto it = argLists_.find(handle);
   if (it == argLists_.end()) Fail(kUnknownArgList);
   return it->second;
 }
 
 void Registry::RemoveArgList(const GAUSS_ArgList_t *handle) noexcept {
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   const auto it = argLists_.find(handle);
   if (it == argLists_.end()) return;
   std::shared_ptr<ArgList> list = std::move(it->second);

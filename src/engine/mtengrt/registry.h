@@ -31,6 +31,7 @@
 #include "arglist.h"
 #include "gauss_api.h"
 #include "program.h"
+#include "shared_mutex.h"
 #include "workspace.h"
 
 namespace mtengrt {
@@ -84,7 +85,7 @@ class Registry {
   // after unlocking.
   std::shared_ptr<ArgList> RetireLocked(std::shared_ptr<ArgList> list) noexcept;
 
-  mutable std::shared_mutex mutex_;
+  mutable SharedMutex mutex_;
   bool started_ = false;
   Token lastToken_ = 0;
   std::unordered_map<Token, std::shared_ptr<Workspace>> workspaces_;

@@ -35,7 +35,7 @@ ValuePtr Workspace::Find(const char *name) const {
   const std::string key = SymbolKey(name);
   Val value;
   {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<SharedMutex> lock(mutex_);
     Cell *cell = FindCellLocked(key);
     if (cell == nullptr) return nullptr;
     value = cell->Load();
@@ -53,7 +53,7 @@ void Workspace::Store(const char *name, ValuePtr value) {
 
 ValuePtr Workspace::Exchange(const char *name, SymbolType type, ValuePtr replacement) {
   const std::string key = SymbolKey(name);
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<SharedMutex> lock(mutex_);
   Cell *cell = FindCellLocked(key);
   if (cell == nullptr) FailUndefined(name);
   // A scalar held inline needs a Value to hand out: made before the cell is
@@ -84,18 +84,18 @@ ValuePtr Workspace::Exchange(const char *name, SymbolType type, ValuePtr replace
 
 std::shared_ptr<Cell> Workspace::CellFor(const std::string &key) {
   {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<SharedMutex> lock(mutex_);
     const auto it = globals_.find(key);
     if (it != globals_.end()) return it->second;
   }
   auto cell = std::make_shared<Cell>();
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   auto inserted = globals_.emplace(key, std::move(cell));
   return inserted.first->second;
 }
 
 std::shared_ptr<const interp::Procedure> Workspace::FindProcedure(const std::string &key) const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<SharedMutex> lock(mutex_);
   const auto it = procedures_.find(key);
   return it != procedures_.end() ? it->second : nullptr;
 }
@@ -103,7 +103,7 @@ std::shared_ptr<const interp::Procedure> Workspace::FindProcedure(const std::str
 void Workspace::DefineProcedure(const std::string &key,
                                 std::shared_ptr<const interp::Procedure> proc) {
   std::shared_ptr<const interp::Procedure> old;  // released after the lock
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<SharedMutex> lock(mutex_);
   auto &slot = procedures_[key];
   old = std::move(slot);
   slot = std::move(proc);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "val.h"
+#include "shared_mutex.h"
 #include "value.h"
 
 namespace mtengrt {
@@ -174,7 +175,7 @@ class Workspace {
   Cell *FindCellLocked(const std::string &key) const;
 
   const std::string name_;
-  mutable std::shared_mutex mutex_;  // globals_ and procedures_
+  mutable SharedMutex mutex_;  // globals_ and procedures_
   std::unordered_map<std::string, std::shared_ptr<Cell>> globals_;
   std::unordered_map<std::string, std::shared_ptr<const interp::Procedure>> procedures_;
   std::atomic<std::uint64_t> procedureGeneration_{0};

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Repeats the thread tests, to find races and flakes that one run misses.
+# Long: outside CI, which runs each of them once (the 1023-thread batch
+# stress with two rounds, on Linux without sanitizer only).
+#
+#   scripts/repeat-thread-tests.sh tsan [N]  the batch group and the 1023-thread
+#                                            batch stress, N times each (default
+#                                            100) under ThreadSanitizer
+#   scripts/repeat-thread-tests.sh wine [N]  the batch group N times each
+#                                            (default 200) under Wine, 32-bit
+#
+# The batch group: the batch and thread-control tests, the thread claims,
+# the cooperative stop, the batch stress, the gathering runs of the engine
+# and of the command-line host. (The cancellation cells repeat their cells
+# themselves.) Prints
+# "<preset>: N repetitions of M tests, F failed"; exit status 0 when none
+# failed. The preset must have been built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-}
+case "$mode" in
+  tsan) preset=native-tsan; repetitions=${2:-100} ;;
+  wine) preset=mingw-i686; repetitions=${2:-200} ;;
+  *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+esac
+
+group='^(BatchTest|ThreadClaimTest|CooperativeStopTest|BatchCloseStress|CliBatch)\.|^EngineRunTest\.ABatch'
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
+export VANTREL_STRESS_REPETITIONS=1  # one round per repetition
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  export XDG_RUNTIME_DIR=/tmp/xdg-repeat-$(id -u)
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+fi
+
+tests=$(ctest --preset "$preset" -N -R "$group" | sed -n 's/^Total Tests: //p')
+log=$(mktemp)
+status=0
+ctest --preset "$preset" -R "$group" -j4 --repeat "until-fail:$repetitions" >"$log" 2>&1 || status=$?
+# ctest's closing list names each test that failed once (and then stopped
+# repeating it).
+failed=$(sed -n '/The following tests FAILED/,$p' "$log" | grep -cE '^[[:space:]]+[0-9]+ - ' || true)
+sed -n '/The following tests FAILED/,$p' "$log"
+grep -m 20 'ThreadSanitizer' "$log" || true
+echo "$preset: up to $repetitions repetitions of $tests tests, $failed failed (log: $log)"
+exit "$status"
