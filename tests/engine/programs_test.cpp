@@ -333,6 +333,7 @@ TEST_F(Files, OnlyIntactCompiledFilesLoad) {
       {"a flipped byte", patched(good.size() - 3, static_cast<char>(good[good.size() - 3] ^ 0x40)),
        mtengrt::kBadCompiledFile},
       {"another version", patched(8, 9), mtengrt::kCompiledFileVersion},
+      {"the format before columns", patched(8, 1), mtengrt::kCompiledFileVersion},
       {"a huge count", rehashed(hugeCount), mtengrt::kBadCompiledFile},
       {"a node index out of range", rehashed(badIndex), mtengrt::kBadCompiledFile},
   };
@@ -343,6 +344,12 @@ TEST_F(Files, OnlyIntactCompiledFilesLoad) {
     EXPECT_EQ(GAUSS_LoadCompiledFile(ws_, "bad.gcg"), nullptr);
     EXPECT_EQ(GAUSS_GetError(), c.error);
   }
+  // A file of the older format says what to do about it.
+  WriteFile(dir_ / "bad.gcg", patched(8, 1));
+  EXPECT_EQ(GAUSS_LoadCompiledFile(ws_, "bad.gcg"), nullptr);
+  char text[GAUSS_ERROR_TEXT_SIZE];
+  EXPECT_STREQ(GAUSS_ErrorText(text, GAUSS_GetError()),
+               "Compiled file format 1 is older than this engine's 2: compile the program again");
   EXPECT_EQ(GAUSS_LoadCompiledFile(ws_, "missing.gcg"), nullptr);
   EXPECT_EQ(GAUSS_GetError(), mtengrt::kFileError);
   // The intact file still loads after all that.
