@@ -273,6 +273,27 @@ TEST_F(Files, TheBridgesOutputStatementsWork) {
 #endif
 }
 
+TEST_F(Files, AnErrorInAFileThatRunReadsShowsThatFilesLine) {
+  struct Case {
+    const char *name;
+    const char *file;
+    std::string account;
+  };
+  const Case cases[] = {
+      {"compile error", "x = 1;\nx = (2 +;\n", "line 2, column 9:\n  x = (2 +;\n          ^\n"},
+      {"runtime error, then the run statement", "x = nosuch;\n",
+       "line 1, column 5:\n  x = nosuch;\n      ^\n"
+       "called from the top level, line 2, column 1\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_ / "part.gss", c.file);
+    t_errors.clear();
+    EXPECT_NE(Run("y = 1;\nrun part.gss;").error, 0);
+    EXPECT_EQ(t_errors, c.account);
+  }
+}
+
 TEST_F(Files, SourceFilesRunAndCompileToLoadableFiles) {
   fs::create_directories(dir_ / "lib");
   WriteFile(dir_ / "lib" / "defs.gss", "proc sq(x); retp(x .* x); endp; loaded = 1;");

@@ -65,6 +65,17 @@ TEST_F(ErrorReportTest, TheEngineTextComesOnceAndTheStreamShowsWhere) {
            "called from proc a, line 3, column 17\n"
            "called from the top level, line 4, column 5\n" +
            tail},
+      {"the example of the language reference",
+       "proc inner(v); retp(v[5]); endp;\n"
+       "proc outer(v); retp(inner(v) * 2); endp;\n"
+       "y = outer(1~2);\n",
+       EngineReport("Execute", 716, "Index out of range: 5 of 2 (line 1, proc inner)") +
+           "line 1, column 22, in proc inner:\n"
+           "  proc inner(v); retp(v[5]); endp;\n"
+           "                       ^\n"
+           "called from proc outer, line 2, column 21\n"
+           "called from the top level, line 3, column 5\n" +
+           tail},
       {"a long line cut around the place", longLine,
        EngineReport("Execute", 710, "Undefined symbol: nosuch (line 1)") +
            "line 1, column 208:\n"

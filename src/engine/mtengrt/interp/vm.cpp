@@ -131,7 +131,9 @@ void Machine::Guarded(Body &&body) {
     body();
   } catch (ProgramError &error) {
     error.Locate(place_.line, where());
-    error.SetAccount(PlaceAccount());
+    // A compile error of a file that `run` or `compile` read already shows
+    // that file's line.
+    if (error.account().empty()) error.SetAccount(PlaceAccount());
     throw;
   } catch (const EngineError &error) {
     ProgramError located(error.number(), FindErrorText(error.number()) != nullptr
