@@ -145,7 +145,6 @@ class Lexer {
   // characters up to white space or `;` as kIdent. kEnd when none is there.
   Token RawWord();
 
-  int line() { return Peek().line; }
   SourcePos at() { return Peek().at(); }
   // The characters of a token, for messages.
   std::string Spelling(const Token &token) const;
