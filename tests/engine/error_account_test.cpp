@@ -47,6 +47,11 @@ TEST_F(ErrorAccount, ShowsTheLineWithACaretAndTheCalls) {
        "line 2, column 9:\n"
        "  y = x + nothing;\n"
        "          ^\n"},
+      {"CR LF line ends stay out of the shown line", "x = 1;\r\ny = nosuch;\r\nz = 2;",
+       mtengrt::kUndefinedVariable,
+       "line 2, column 5:\n"
+       "  y = nosuch;\n"
+       "      ^\n"},
       {"the failing operator of a statement", "a = ones(2,2);\nb = 1 + a * (1~2~3);",
        mtengrt::kNonconformable,
        "line 2, column 11:\n"
