@@ -700,8 +700,9 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         // The element loop's case: x[i] = v of a local matrix nobody else
         // holds, i and v numbers.
         const std::int32_t *items = lists + in.c;
-        Val &slot = R[in.a];
-        if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && slot.kind == Val::kRef) {
+        // For a global (x 1) a is no register: a frame may have none.
+        if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && R[in.a].kind == Val::kRef) {
+          Val &slot = R[in.a];
           const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
           const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
           const GAUSS_Matrix_t *m = slot.ref->matrixIf();
