@@ -294,6 +294,14 @@ TEST_F(Files, AnErrorInAFileThatRunReadsShowsThatFilesLine) {
   }
 }
 
+TEST_F(Files, AnErrorInACompiledFileKeepsItsColumnButHasNoLineToShow) {
+  WriteFile(dir_ / "part.gss", "x = 1;\n  y = x + nosuch;\n");
+  ASSERT_EQ(Output("compile part.gss;"), "");
+  t_errors.clear();
+  EXPECT_EQ(Run("run part.gcg;").error, mtengrt::kUndefinedVariable);
+  EXPECT_EQ(t_errors, "line 2, column 11:\ncalled from the top level, line 1, column 1\n");
+}
+
 TEST_F(Files, SourceFilesRunAndCompileToLoadableFiles) {
   fs::create_directories(dir_ / "lib");
   WriteFile(dir_ / "lib" / "defs.gss", "proc sq(x); retp(x .* x); endp; loaded = 1;");
