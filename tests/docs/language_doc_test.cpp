@@ -215,7 +215,7 @@ TEST(LanguageDocReader, AnExampleShownInsideALongerFenceIsNotRun) {
 TEST(LanguageDocReader, TakesTheEngineErrorOutOfABridgeReport) {
   EXPECT_EQ(EngineErrorOf("Error 710 called by ge_Exec: EvalStr: Execute:  \n"
                           "Error text:  Undefined symbol: y (line 1) \n"
-                          "Undefined symbol: y (line 1)\n"
+                          "line 1, column 1:\n  y;\n  ^\n"
                           "Error:  called by ge_Exec. \nError text:  Error in ge_Exec "),
             "710 Undefined symbol: y (line 1)");
   const std::string own = vt::OwnError("ge_Exec", "Error in ge_Exec");

@@ -233,12 +233,6 @@ TEST_F(Language, AFailedProgramLeavesTheWorkspaceUsable) {
   EXPECT_EQ(Output("format 1,0; f(x);"), "2\n");
 }
 
-TEST_F(Language, AnErrorGoesToTheErrorOutputHookToo) {
-  t_errors.clear();
-  Run("y = undefinedname;");
-  EXPECT_THAT(t_errors, HasSubstr("Undefined symbol: undefinedname (line 1)"));
-}
-
 TEST_F(Language, ErrorTextsStayInsideTheirBuffer) {
   const std::string name(300, 'q');
   const RunResult r = Run("x = " + name + ";");

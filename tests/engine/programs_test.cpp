@@ -273,6 +273,35 @@ TEST_F(Files, TheBridgesOutputStatementsWork) {
 #endif
 }
 
+TEST_F(Files, AnErrorInAFileThatRunReadsShowsThatFilesLine) {
+  struct Case {
+    const char *name;
+    const char *file;
+    std::string account;
+  };
+  const Case cases[] = {
+      {"compile error", "x = 1;\nx = (2 +;\n", "line 2, column 9:\n  x = (2 +;\n          ^\n"},
+      {"runtime error, then the run statement", "x = nosuch;\n",
+       "line 1, column 5:\n  x = nosuch;\n      ^\n"
+       "called from the top level, line 2, column 1\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_ / "part.gss", c.file);
+    t_errors.clear();
+    EXPECT_NE(Run("y = 1;\nrun part.gss;").error, 0);
+    EXPECT_EQ(t_errors, c.account);
+  }
+}
+
+TEST_F(Files, AnErrorInACompiledFileKeepsItsColumnButHasNoLineToShow) {
+  WriteFile(dir_ / "part.gss", "x = 1;\n  y = x + nosuch;\n");
+  ASSERT_EQ(Output("compile part.gss;"), "");
+  t_errors.clear();
+  EXPECT_EQ(Run("run part.gcg;").error, mtengrt::kUndefinedVariable);
+  EXPECT_EQ(t_errors, "line 2, column 11:\ncalled from the top level, line 1, column 1\n");
+}
+
 TEST_F(Files, SourceFilesRunAndCompileToLoadableFiles) {
   fs::create_directories(dir_ / "lib");
   WriteFile(dir_ / "lib" / "defs.gss", "proc sq(x); retp(x .* x); endp; loaded = 1;");
@@ -333,6 +362,7 @@ TEST_F(Files, OnlyIntactCompiledFilesLoad) {
       {"a flipped byte", patched(good.size() - 3, static_cast<char>(good[good.size() - 3] ^ 0x40)),
        mtengrt::kBadCompiledFile},
       {"another version", patched(8, 9), mtengrt::kCompiledFileVersion},
+      {"the format before columns", patched(8, 1), mtengrt::kCompiledFileVersion},
       {"a huge count", rehashed(hugeCount), mtengrt::kBadCompiledFile},
       {"a node index out of range", rehashed(badIndex), mtengrt::kBadCompiledFile},
   };
@@ -343,6 +373,12 @@ TEST_F(Files, OnlyIntactCompiledFilesLoad) {
     EXPECT_EQ(GAUSS_LoadCompiledFile(ws_, "bad.gcg"), nullptr);
     EXPECT_EQ(GAUSS_GetError(), c.error);
   }
+  // A file of the older format says what to do about it.
+  WriteFile(dir_ / "bad.gcg", patched(8, 1));
+  EXPECT_EQ(GAUSS_LoadCompiledFile(ws_, "bad.gcg"), nullptr);
+  char text[GAUSS_ERROR_TEXT_SIZE];
+  EXPECT_STREQ(GAUSS_ErrorText(text, GAUSS_GetError()),
+               "Compiled file format 1 is older than this engine's 2: compile the program again");
   EXPECT_EQ(GAUSS_LoadCompiledFile(ws_, "missing.gcg"), nullptr);
   EXPECT_EQ(GAUSS_GetError(), mtengrt::kFileError);
   // The intact file still loads after all that.

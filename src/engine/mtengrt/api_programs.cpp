@@ -3,9 +3,10 @@
 // procedure that a program defined in the workspace.
 //
 // A compile or runtime error fails the call with its error number and a
-// detailed text (GAUSS_ErrorText), which also goes to the calling thread's
-// error-output hook, so that the host's report of the failure says what
-// went wrong and where.
+// short text (GAUSS_ErrorText). What the text has no room for goes to the
+// calling thread's error-output hook: the source line with a marker under
+// the place, and the chain of calls that led there. The text itself is not
+// written there again, since a host's report shows both.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,15 +29,14 @@ using mtengrt::WorkspaceOf;
 
 namespace {
 
-// Runs body; a program's error is also written to the error-output hook
-// (after every engine lock has been released by the unwinding).
+// Runs body; a program error's account is written to the error-output
+// hook (after every engine lock has been released by the unwinding).
 template <typename Body>
 auto Reporting(Body &&body) -> decltype(body()) {
   try {
     return body();
   } catch (const mtengrt::interp::ProgramError &error) {
-    std::string line = std::string(error.detail()) + "\n";
-    mtengrt::WriteErrorOutput(line.c_str());
+    if (!error.account().empty()) mtengrt::WriteErrorOutput(error.account().c_str());
     throw;
   }
 }

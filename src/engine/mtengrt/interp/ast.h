@@ -105,6 +105,7 @@ struct Node {
   NodeKind kind = NodeKind::kNop;
   std::uint8_t op = 0;
   std::int32_t line = 0;
+  std::int32_t column = 0;  // of the token that made it; 0 unknown
   std::int32_t a = -1;
   std::int32_t b = -1;
   std::int32_t c = -1;
@@ -132,6 +133,9 @@ struct Unit {
   std::vector<ValuePtr> constants;
   std::vector<ProcDef> procs;
   std::int32_t body = -1;  // the top level: a kBlock node
+  // The program text, for the marked line of an error's account; empty for
+  // a unit read from a compiled file.
+  std::string source;
 };
 
 // A unit bound to one workspace: its globals' cells, found once, and the

@@ -6,8 +6,10 @@
 // locals first (its slots), then temporaries. An operand is a register
 // (>= 0) or a constant (-1 - index into constants). Globals are reached by
 // their index into the bound unit's cells. Jumps name absolute instruction
-// indices. Each instruction keeps the source line of its statement, and the
-// number of steps (statements, loop rounds) it counts before it runs.
+// indices. Each instruction keeps the number of steps (statements, loop
+// rounds) it counts before it runs; its place in the source (the line and
+// column of its operator, name or statement) is kept beside the code, so
+// an instruction stays 16 bytes.
 #ifndef VANTREL_ENGINE_MTENGRT_INTERP_BYTECODE_H
 #define VANTREL_ENGINE_MTENGRT_INTERP_BYTECODE_H
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "../val.h"
+#include "diagnostics.h"
 
 namespace mtengrt {
 namespace interp {
@@ -58,13 +61,14 @@ namespace interp {
 //   kSystem b c       a rare statement, node b of the unit: x 0 checks it,
 //                     x 1 runs it on the operands of list c (vm_system.cpp)
 //   kEnd              end; and stop;
-#define MTENGRT_OPCODES(X)                                                                       \
-  X(kStep)                                                                                       \
-  X(kMove) X(kCheck) X(kLoadGlobal) X(kStoreGlobal) X(kNeg) X(kUnary) X(kAdd) X(kSub) X(kMul)    \
-      X(kDiv) X(kBinary) X(kCompare) X(kTruth) X(kJump) X(kJumpIfNot) X(kJumpIf) X(kJumpIfNotEq) \
-          X(kJumpIfNotNe) X(kJumpIfNotLt) X(kJumpIfNotGt) X(kJumpIfNotLe) X(kJumpIfNotGe)        \
-              X(kIndex) X(kAssignIndex) X(kBuiltin) X(kCall) X(kCallStatement) X(kCallMulti)     \
-                  X(kReturn) X(kToScalar) X(kForPrepare) X(kForLoop) X(kPrintValue) X(kSystem)   \
+#define MTENGRT_OPCODES(X)                                                                     \
+  X(kStep)                                                                                     \
+  X(kMove)                                                                                     \
+  X(kCheck) X(kLoadGlobal) X(kStoreGlobal) X(kNeg) X(kUnary) X(kAdd) X(kSub) X(kMul) X(kDiv)   \
+      X(kBinary) X(kCompare) X(kTruth) X(kJump) X(kJumpIfNot) X(kJumpIf) X(kJumpIfNotEq)       \
+          X(kJumpIfNotNe) X(kJumpIfNotLt) X(kJumpIfNotGt) X(kJumpIfNotLe) X(kJumpIfNotGe)      \
+              X(kIndex) X(kAssignIndex) X(kBuiltin) X(kCall) X(kCallStatement) X(kCallMulti)   \
+                  X(kReturn) X(kToScalar) X(kForPrepare) X(kForLoop) X(kPrintValue) X(kSystem) \
                       X(kEnd)
 
 enum class Op : std::uint8_t {
@@ -102,7 +106,7 @@ struct Chunk {
 
 struct Bytecode {
   std::vector<Instr> code;
-  std::vector<std::int32_t> lines;  // per instruction
+  std::vector<SourcePos> places;  // per instruction
   std::vector<std::int32_t> lists;
   std::vector<Val> constants;
   Chunk top;

@@ -78,6 +78,7 @@ class Compiler {
   };
 
   const Node &N(std::int32_t i) const { return unit_.nodes[static_cast<std::size_t>(i)]; }
+  static SourcePos At(const Node &n) { return SourcePos{n.line, n.column}; }
   std::int32_t Item(const Node &n, std::int32_t k) const {
     return unit_.lists[static_cast<std::size_t>(n.list + k)];
   }
@@ -90,7 +91,7 @@ class Compiler {
     slots_ = slots;
     next_ = slots;
     most_ = slots;
-    line_ = N(block).line;
+    pos_ = At(N(block));
     Block(block);
     Flush();
     // Falling off the end returns no results.
@@ -113,7 +114,7 @@ class Compiler {
     in.steps = pending_;
     pending_ = 0;
     out_.code.push_back(in);
-    out_.lines.push_back(line_);
+    out_.places.push_back(pos_);
     return Pc() - 1;
   }
 
@@ -189,6 +190,17 @@ class Compiler {
     return e.kind == NodeKind::kLocal && !laterSimple && !Defined(e);
   }
 
+  // An instruction that fails at expression n's own place (an operator,
+  // a name, a call) rather than at its statement's.
+  std::int32_t EmitAt(const Node &n, Op op, std::int32_t a = 0, std::int32_t b = 0,
+                      std::int32_t c = 0, std::uint8_t x = 0) {
+    const SourcePos statement = pos_;
+    if (n.line > 0) pos_ = At(n);
+    const std::int32_t at = Emit(op, a, b, c, x);
+    pos_ = statement;
+    return at;
+  }
+
   // ---- Statements ----
 
   void Block(std::int32_t block) {
@@ -205,7 +217,7 @@ class Compiler {
   void Statement(std::int32_t i) {
     Deeper();
     const Node &n = N(i);
-    line_ = n.line;
+    pos_ = At(n);
     MarkStep();
     const std::int32_t mark = next_;
     switch (n.kind) {
@@ -343,7 +355,7 @@ class Compiler {
         meet();
         break;
       }
-      line_ = next.line;
+      pos_ = At(next);
       MarkStep();
       branch = &next;
     }
@@ -365,7 +377,7 @@ class Compiler {
     next_ = mark;
     loops_.emplace_back();
     Block(n.b);
-    line_ = n.line;
+    pos_ = At(n);
     PatchTo(Emit(Op::kJump), head);
     Loop loop = std::move(loops_.back());
     loops_.pop_back();
@@ -392,7 +404,7 @@ class Compiler {
     Define(N(n.a));
     loops_.emplace_back();
     Block(n.b);
-    line_ = n.line;
+    pos_ = At(n);
     const std::int32_t next = Label();
     Emit(Op::kForLoop, base, variable, body);
     Loop loop = std::move(loops_.back());
@@ -415,7 +427,7 @@ class Compiler {
     if (c.kind == NodeKind::kBinary && IsRelation(c.op)) {
       const std::int32_t a = OperandBefore(c.a, c.b);
       const std::int32_t b = Expr(c.b, -1);
-      jumps.push_back(Emit(JumpUnlessRelation(c.op), 0, a, b, c.op));
+      jumps.push_back(EmitAt(c, JumpUnlessRelation(c.op), 0, a, b, c.op));
     } else if (c.kind == NodeKind::kAnd) {
       JumpUnless(c.a, jumps);
       JumpUnless(c.b, jumps);
@@ -458,7 +470,7 @@ class Compiler {
 
   std::int32_t Checked(std::int32_t i) {
     const Node &e = N(i);
-    if (e.kind == NodeKind::kLocal) Emit(Op::kCheck, e.sym);
+    if (e.kind == NodeKind::kLocal) EmitAt(e, Op::kCheck, e.sym);
     return Expr(i, -1);
   }
 
@@ -569,15 +581,15 @@ class Compiler {
     switch (n.kind) {
       case NodeKind::kGlobal:
         r = Dest(dst, mark);
-        Emit(Op::kLoadGlobal, r, n.sym);
+        EmitAt(n, Op::kLoadGlobal, r, n.sym);
         break;
       case NodeKind::kUnary: {
         const std::int32_t v = Expr(n.a, -1);
         r = Dest(dst, mark);
         if (n.op == kNeg) {
-          Emit(Op::kNeg, r, v);
+          EmitAt(n, Op::kNeg, r, v);
         } else {
-          Emit(Op::kUnary, r, v, 0, n.op);
+          EmitAt(n, Op::kUnary, r, v, 0, n.op);
         }
         break;
       }
@@ -605,7 +617,7 @@ class Compiler {
             op = IsRelation(n.op) ? Op::kCompare : Op::kBinary;
             break;
         }
-        Emit(op, r, a, b, n.op);
+        EmitAt(n, op, r, a, b, n.op);
         break;
       }
       case NodeKind::kAnd:
@@ -635,19 +647,19 @@ class Compiler {
             CheckNow(n.a, ItemsSimple(n, 0, true)) ? Checked(n.a) : Expr(n.a, -1);
         const std::int32_t items = IndexItems(n, true);
         r = Dest(dst, mark);
-        Emit(Op::kIndex, r, base, items);
+        EmitAt(n, Op::kIndex, r, base, items);
         break;
       }
       case NodeKind::kBuiltin: {
         const std::int32_t args = Operands(n);
         r = Dest(dst, mark);
-        Emit(Op::kBuiltin, r, n.sym, args);
+        EmitAt(n, Op::kBuiltin, r, n.sym, args);
         break;
       }
       case NodeKind::kCall: {
         const std::int32_t call = CallList(n);
         r = Dest(dst, mark);
-        Emit(Op::kCall, r, 0, call);
+        EmitAt(n, Op::kCall, r, 0, call);
         break;
       }
       default:
@@ -678,7 +690,7 @@ class Compiler {
   std::int32_t slots_ = 0;
   std::int32_t next_ = 0;
   std::int32_t most_ = 0;
-  std::int32_t line_ = 0;
+  SourcePos pos_;  // of what the next instruction does
   std::uint8_t pending_ = 0;
   std::vector<char> defined_;  // by slot
   StackLimit stack_;

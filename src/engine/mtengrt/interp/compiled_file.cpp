@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kMagic[8] = {'M', 'T', 'E', 'N', 'G', 'G', 'C', 'G'};
 constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 4;
-constexpr std::size_t kNodeBytes = 2 + 7 * 4 + 8;
+constexpr std::size_t kNodeBytes = 2 + 8 * 4 + 8;
 
 [[noreturn]] void Bad(const char *what) {
   Throw(kBadCompiledFile, std::string("Damaged compiled file: ") + what);
@@ -440,6 +440,7 @@ std::string WriteCompiledFile(const Unit &unit) {
     w.U8(static_cast<std::uint8_t>(n.kind));
     w.U8(n.op);
     w.I32(n.line);
+    w.I32(n.column);
     w.I32(n.a);
     w.I32(n.b);
     w.I32(n.c);
@@ -485,6 +486,12 @@ std::shared_ptr<const Unit> ReadCompiledFile(const std::string &bytes) {
   const std::uint32_t version = header.U32();
   const std::uint32_t length = header.U32();
   const std::uint32_t hash = header.U32();
+  if (version < kCompiledFormatVersion) {
+    // Format 1 kept no columns; its nodes read as this format's would not.
+    Throw(kCompiledFileVersion,
+          "Compiled file format " + std::to_string(version) + " is older than this engine's " +
+              std::to_string(kCompiledFormatVersion) + ": compile the program again");
+  }
   if (version != kCompiledFormatVersion) {
     Throw(kCompiledFileVersion,
           "Compiled file format " + std::to_string(version) + " not supported");
@@ -502,6 +509,7 @@ std::shared_ptr<const Unit> ReadCompiledFile(const std::string &bytes) {
     n.kind = static_cast<NodeKind>(kind);
     n.op = r.U8();
     n.line = r.I32();
+    n.column = r.I32();
     n.a = r.I32();
     n.b = r.I32();
     n.c = r.I32();

@@ -24,7 +24,8 @@
 namespace mtengrt {
 namespace interp {
 
-constexpr std::uint32_t kCompiledFormatVersion = 1;
+// 2: nodes keep the column of their token beside the line.
+constexpr std::uint32_t kCompiledFormatVersion = 2;
 
 // True when `bytes` begins with the magic of a compiled file.
 bool IsCompiledFile(const std::string &bytes) noexcept;

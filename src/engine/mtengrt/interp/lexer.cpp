@@ -1,7 +1,9 @@
 #include "lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -86,15 +88,15 @@ bool Lexer::SkipSpace() {
   const std::size_t start = pos_;
   for (;;) {
     while (pos_ < length_ && IsSpace(text_[pos_])) {
-      if (text_[pos_] == '\n') ++line_;
       ++pos_;
+      if (text_[pos_ - 1] == '\n') NewLine();
     }
     if (pos_ + 1 < length_ && text_[pos_] == '/' && text_[pos_ + 1] == '*') {
-      const int startLine = line_;
+      const SourcePos startLine = Here();
       pos_ += 2;
       while (pos_ + 1 < length_ && !(text_[pos_] == '*' && text_[pos_ + 1] == '/')) {
-        if (text_[pos_] == '\n') ++line_;
         ++pos_;
+        if (text_[pos_ - 1] == '\n') NewLine();
       }
       if (pos_ + 1 >= length_) ThrowAt(kSyntaxError, startLine, "Unterminated comment");
       pos_ += 2;
@@ -105,11 +107,11 @@ bool Lexer::SkipSpace() {
       continue;
     }
     if (pos_ < length_ && text_[pos_] == '@') {
-      const int startLine = line_;
+      const SourcePos startLine = Here();
       ++pos_;
       while (pos_ < length_ && text_[pos_] != '@') {
-        if (text_[pos_] == '\n') ++line_;
         ++pos_;
+        if (text_[pos_ - 1] == '\n') NewLine();
       }
       if (pos_ >= length_) ThrowAt(kSyntaxError, startLine, "Unterminated comment");
       ++pos_;
@@ -123,12 +125,15 @@ const Token &Lexer::Peek() {
   if (!peeked_) {
     const std::size_t savedPos = pos_;
     const int savedLine = line_;
+    const std::size_t savedLineStart = lineStart_;
     peek_.spaceBefore = SkipSpace();
     Lex(peek_);
     peekEnd_ = pos_;
     peekEndLine_ = line_;
+    peekEndLineStart_ = lineStart_;
     pos_ = savedPos;
     line_ = savedLine;
+    lineStart_ = savedLineStart;
     peeked_ = true;
   }
   return peek_;
@@ -138,12 +143,19 @@ Token Lexer::Next() {
   Peek();
   pos_ = peekEnd_;
   line_ = peekEndLine_;
+  lineStart_ = peekEndLineStart_;
   peeked_ = false;
   return std::move(peek_);
 }
 
+SourcePos Lexer::Here() const noexcept {
+  return SourcePos{line_,
+                   static_cast<int>(std::min<std::size_t>(pos_ - lineStart_ + 1, INT32_MAX))};
+}
+
 void Lexer::Lex(Token &token) {
   token.line = line_;
+  token.column = Here().column;
   token.begin = pos_;
   token.num = 0;
   token.text.clear();
@@ -184,21 +196,21 @@ void Lexer::Lex(Token &token) {
       } else {
         std::snprintf(shown, sizeof shown, "Unexpected character code %u", u);
       }
-      ThrowAt(kSyntaxError, line_, shown);
+      ThrowAt(kSyntaxError, Here(), shown);
     }
   }
   token.end = pos_;
 }
 
 void Lexer::LexString(Token &token) {
-  const int startLine = line_;
+  const SourcePos startLine = Here();
   token.kind = Tok::kStr;
   ++pos_;
   for (;;) {
     if (pos_ >= length_) ThrowAt(kSyntaxError, startLine, "Unterminated string");
     const char c = text_[pos_++];
     if (c == '"') break;
-    if (c == '\n') ++line_;
+    if (c == '\n') NewLine();
     if (c != '\\' || pos_ >= length_) {
       token.text += c;
       continue;
@@ -225,7 +237,7 @@ void Lexer::LexString(Token &token) {
         // backslash.
         token.text += '\\';
         token.text += e;
-        if (e == '\n') ++line_;
+        if (e == '\n') NewLine();
     }
   }
 }
@@ -233,11 +245,11 @@ void Lexer::LexString(Token &token) {
 void Lexer::LexNumber(Token &token) {
   token.kind = Tok::kNum;
   const std::size_t used = ParseNumber(text_ + pos_, length_ - pos_, token.num);
-  if (used == 0) ThrowAt(kSyntaxError, line_, "Malformed number");
+  if (used == 0) ThrowAt(kSyntaxError, Here(), "Malformed number");
   pos_ += used;
   // `2x` is no number followed by a name: say so rather than reading on.
   if (pos_ < length_ && IsIdentStart(text_[pos_])) {
-    ThrowAt(kSyntaxError, line_, "Malformed number");
+    ThrowAt(kSyntaxError, Here(), "Malformed number");
   }
 }
 
@@ -246,6 +258,7 @@ Token Lexer::RawWord() {
   Token token;
   token.spaceBefore = SkipSpace();
   token.line = line_;
+  token.column = Here().column;
   token.begin = pos_;
   if (pos_ >= length_ || text_[pos_] == ';') {
     token.kind = Tok::kEnd;
@@ -262,7 +275,7 @@ Token Lexer::RawWord() {
     std::size_t end = pos_;
     while (end < length_ && IsIdentChar(text_[end])) ++end;
     if (end == pos_ || !IsIdentStart(text_[pos_]))
-      ThrowAt(kSyntaxError, line_, "Name expected after ^");
+      ThrowAt(kSyntaxError, Here(), "Name expected after ^");
     token.kind = Tok::kCaret;
     token.text.assign(text_ + pos_, end - pos_);
     pos_ = end;
@@ -283,42 +296,10 @@ namespace {
 
 // By Word, kNone first.
 const char *const kWordSpellings[] = {
-    "",
-    "if",
-    "elseif",
-    "else",
-    "endif",
-    "do",
-    "while",
-    "until",
-    "endo",
-    "for",
-    "endfor",
-    "proc",
-    "endp",
-    "local",
-    "retp",
-    "break",
-    "continue",
-    "print",
-    "format",
-    "clear",
-    "output",
-    "run",
-    "compile",
-    "dlibrary",
-    "dllcall",
-    "errorlog",
-    "rndseed",
-    "end",
-    "stop",
-    "and",
-    "or",
-    "not",
-    "file",
-    "reset",
-    "on",
-    "off",
+    "",       "if",     "elseif", "else", "endif",   "do",       "while",   "until",    "endo",
+    "for",    "endfor", "proc",   "endp", "local",   "retp",     "break",   "continue", "print",
+    "format", "clear",  "output", "run",  "compile", "dlibrary", "dllcall", "errorlog", "rndseed",
+    "end",    "stop",   "and",    "or",   "not",     "file",     "reset",   "on",       "off",
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "diagnostics.h"
+
 namespace mtengrt {
 namespace interp {
 
@@ -102,11 +104,13 @@ struct Token {
   Tok kind = Tok::kEnd;
   bool spaceBefore = false;  // white space or a comment right before it
   int line = 1;
+  int column = 1;         // of its first character, counted in bytes from 1
   std::size_t begin = 0;  // its characters in the text
   std::size_t end = 0;
-  double num = 0;    // kNum
-  std::string text;  // kStr: the text with escapes applied; kIdent: the name
+  double num = 0;           // kNum
+  std::string text;         // kStr: the text with escapes applied; kIdent: the name
   Word word = Word::kNone;  // kIdent
+  SourcePos at() const noexcept { return SourcePos{line, column}; }
 };
 
 // The word `text` spells, ignoring letter case, or kNone.
@@ -126,11 +130,13 @@ class Lexer {
   struct Mark {
     std::size_t pos;
     int line;
+    std::size_t lineStart;
   };
-  Mark Save() const noexcept { return Mark{pos_, line_}; }
+  Mark Save() const noexcept { return Mark{pos_, line_, lineStart_}; }
   void Restore(Mark mark) noexcept {
     pos_ = mark.pos;
     line_ = mark.line;
+    lineStart_ = mark.lineStart;
     peeked_ = false;
   }
 
@@ -139,7 +145,7 @@ class Lexer {
   // characters up to white space or `;` as kIdent. kEnd when none is there.
   Token RawWord();
 
-  int line() { return Peek().line; }
+  SourcePos at() { return Peek().at(); }
   // The characters of a token, for messages.
   std::string Spelling(const Token &token) const;
 
@@ -149,15 +155,23 @@ class Lexer {
   void Lex(Token &token);
   void LexString(Token &token);
   void LexNumber(Token &token);
+  // The position of pos_; a line feed just passed starts a new line.
+  SourcePos Here() const noexcept;
+  void NewLine() noexcept {
+    ++line_;
+    lineStart_ = pos_;
+  }
 
   const char *text_;
   std::size_t length_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  std::size_t lineStart_ = 0;  // where line_ begins
   bool peeked_ = false;
   Token peek_;
   std::size_t peekEnd_ = 0;
   int peekEndLine_ = 1;
+  std::size_t peekEndLineStart_ = 0;
 };
 
 // Parses a decimal number (digits, optional fraction, optional exponent) at

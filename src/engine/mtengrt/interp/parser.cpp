@@ -39,7 +39,9 @@ struct ProcScope {
 class Parser {
  public:
   Parser(const char *text, std::size_t length)
-      : lex_(text, length), unit_(std::make_shared<Unit>()) {}
+      : lex_(text, length), unit_(std::make_shared<Unit>()) {
+    unit_->source.assign(text, length);
+  }
 
   std::shared_ptr<const Unit> Run() {
     std::vector<std::int32_t> statements;
@@ -47,7 +49,7 @@ class Parser {
       const std::int32_t s = ParseStatement(0);
       if (s >= 0) statements.push_back(s);
     }
-    unit_->body = MakeList(NodeKind::kBlock, lex_.line(), statements);
+    unit_->body = MakeList(NodeKind::kBlock, lex_.at(), statements);
     return unit_;
   }
 
@@ -66,20 +68,22 @@ class Parser {
       child(unit_->lists[static_cast<std::size_t>(node.list + k)]);
     }
     if (depth + 1 > kMaxTreeDepth)
-      ThrowAt(kNestingTooDeep, node.line, "Expression or block nested too deeply");
+      ThrowAt(kNestingTooDeep, SourcePos{node.line, node.column},
+              "Expression or block nested too deeply");
     if (unit_->nodes.size() >= static_cast<std::size_t>(INT32_MAX / 2)) {
-      ThrowAt(kTooLarge, node.line, "Program too large");
+      ThrowAt(kTooLarge, SourcePos{node.line, node.column}, "Program too large");
     }
     unit_->nodes.push_back(node);
     depth_.push_back(static_cast<std::uint16_t>(depth + 1));
     return static_cast<std::int32_t>(unit_->nodes.size() - 1);
   }
 
-  std::int32_t Make(NodeKind kind, int line, std::int32_t a = -1, std::int32_t b = -1,
+  std::int32_t Make(NodeKind kind, SourcePos line, std::int32_t a = -1, std::int32_t b = -1,
                     std::int32_t c = -1, std::uint8_t op = 0) {
     Node node;
     node.kind = kind;
-    node.line = line;
+    node.line = line.line;
+    node.column = line.column;
     node.a = a;
     node.b = b;
     node.c = c;
@@ -87,11 +91,12 @@ class Parser {
     return Add(node);
   }
 
-  std::int32_t MakeList(NodeKind kind, int line, const std::vector<std::int32_t> &items,
+  std::int32_t MakeList(NodeKind kind, SourcePos line, const std::vector<std::int32_t> &items,
                         std::int32_t a = -1, std::int32_t b = -1, std::uint8_t op = 0) {
     Node node;
     node.kind = kind;
-    node.line = line;
+    node.line = line.line;
+    node.column = line.column;
     node.a = a;
     node.b = b;
     node.op = op;
@@ -101,10 +106,11 @@ class Parser {
     return Add(node);
   }
 
-  std::int32_t Num(double value, int line) {
+  std::int32_t Num(double value, SourcePos line) {
     Node node;
     node.kind = NodeKind::kNum;
-    node.line = line;
+    node.line = line.line;
+    node.column = line.column;
     node.num = value;
     return Add(node);
   }
@@ -118,10 +124,11 @@ class Parser {
     return index;
   }
 
-  std::int32_t Str(const std::string &text, int line) {
+  std::int32_t Str(const std::string &text, SourcePos line) {
     Node node;
     node.kind = NodeKind::kStr;
-    node.line = line;
+    node.line = line.line;
+    node.column = line.column;
     node.sym = InternString(text);
     return Add(node);
   }
@@ -136,12 +143,13 @@ class Parser {
   }
 
   // A variable reference; inside a procedure resolved at its end.
-  std::int32_t Var(const std::string &name, int line) {
+  std::int32_t Var(const std::string &name, SourcePos line) {
     const std::string key = Lower(name);
     if (IsKeyword(key)) ThrowAt(kSyntaxError, line, "Keyword used as a name: " + Shown(name));
     Node node;
     node.kind = NodeKind::kGlobal;
-    node.line = line;
+    node.line = line.line;
+    node.column = line.column;
     if (proc_ == nullptr) {
       node.sym = GlobalIndex(key);
       return Add(node);
@@ -155,9 +163,9 @@ class Parser {
   std::int32_t Target(const Token &token) {
     const std::string key = Lower(token.text);
     if (key == "key" || key == "keyw") {
-      ThrowAt(kSyntaxError, token.line, "Cannot assign to the built-in " + key);
+      ThrowAt(kSyntaxError, token.at(), "Cannot assign to the built-in " + key);
     }
-    return Var(token.text, token.line);
+    return Var(token.text, token.at());
   }
 
   // ---- Tokens ----
@@ -171,7 +179,7 @@ class Parser {
 
   [[noreturn]] void Unexpected(const char *expected) {
     const Token &t = lex_.Peek();
-    ThrowAt(kSyntaxError, t.line,
+    ThrowAt(kSyntaxError, t.at(),
             std::string(expected) + " expected, found '" + lex_.Spelling(t) + "'");
   }
 
@@ -200,7 +208,7 @@ class Parser {
   struct Nest {
     explicit Nest(Parser &p) : parser(p) {
       if (parser.nest_ + 1 > kMaxNesting || parser.stack_.Exceeded()) {
-        ThrowAt(kNestingTooDeep, parser.lex_.line(), "Program nested too deeply");
+        ThrowAt(kNestingTooDeep, parser.lex_.at(), "Program nested too deeply");
       }
       ++parser.nest_;
     }
@@ -227,7 +235,7 @@ class Parser {
   // left for the caller.
   std::int32_t ParseBlock(int depth, std::initializer_list<Word> ends) {
     Nest nest(*this);
-    const int line = lex_.line();
+    const SourcePos line = lex_.at();
     std::vector<std::int32_t> statements;
     for (;;) {
       const Token &t = lex_.Peek();
@@ -250,7 +258,7 @@ class Parser {
   // One statement, or -1 for one that leaves nothing to run.
   std::int32_t ParseStatement(int depth) {
     const Token &t = lex_.Peek();
-    const int line = t.line;
+    const SourcePos line = t.at();
     if (t.kind == Tok::kSemi) {
       lex_.Next();
       return -1;
@@ -340,7 +348,7 @@ class Parser {
   }
 
   std::int32_t ParseExpressionStatement() {
-    const int line = lex_.line();
+    const SourcePos line = lex_.at();
     const std::int32_t e = ParseExpression();
     const bool noLineFeed = EndStatement();
     return Make(NodeKind::kExprStmt, line, e, -1, -1, noLineFeed ? 1 : 0);
@@ -368,8 +376,8 @@ class Parser {
     const std::int32_t target = Target(name);
     const std::int32_t value = ParseExpression();
     EndStatement();
-    if (indexed) return MakeList(NodeKind::kAssignIndex, name.line, index, target, value);
-    return Make(NodeKind::kAssign, name.line, target, value);
+    if (indexed) return MakeList(NodeKind::kAssignIndex, name.at(), index, target, value);
+    return Make(NodeKind::kAssign, name.at(), target, value);
   }
 
   bool IsMultiAssign() {
@@ -394,7 +402,7 @@ class Parser {
   }
 
   std::int32_t ParseMultiAssign() {
-    const int line = lex_.Next().line;  // {
+    const SourcePos line = lex_.Next().at();  // {
     std::vector<std::int32_t> targets;
     for (;;) {
       targets.push_back(Target(Expect(Tok::kIdent, "name")));
@@ -415,10 +423,10 @@ class Parser {
   }
 
   std::int32_t ParseIf(int depth) {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     std::vector<std::int32_t> conditions;
     std::vector<std::int32_t> blocks;
-    std::vector<int> lines;
+    std::vector<SourcePos> lines;
     conditions.push_back(ParseExpression());
     lines.push_back(line);
     EndStatement();
@@ -427,7 +435,7 @@ class Parser {
     for (;;) {
       const Token t = lex_.Next();
       if (t.word == Word::kElseif) {
-        lines.push_back(t.line);
+        lines.push_back(t.at());
         conditions.push_back(ParseExpression());
         EndStatement();
         blocks.push_back(ParseBlock(depth + 1, {Word::kElseif, Word::kElse, Word::kEndif}));
@@ -449,7 +457,7 @@ class Parser {
   }
 
   std::int32_t ParseLoop(int depth) {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     std::uint8_t until = 0;
     if (PeekWord(Word::kUntil)) {
       until = 1;
@@ -468,7 +476,7 @@ class Parser {
   }
 
   std::int32_t ParseFor(int depth) {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     const std::int32_t variable = Target(Expect(Tok::kIdent, "loop variable"));
     Expect(Tok::kLParen, "'('");
     std::vector<std::int32_t> bounds;
@@ -495,12 +503,12 @@ class Parser {
   }
 
   std::int32_t ParseProc(int depth) {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     if (depth != 0 || proc_ != nullptr) {
       ThrowAt(kMisplacedStatement, line, "A procedure must be defined at the top level");
     }
     ProcScope scope;
-    scope.def.line = line;
+    scope.def.line = line.line;
     scope.def.results = 1;
     if (PeekIs(Tok::kLParen)) {
       lex_.Next();
@@ -562,17 +570,18 @@ class Parser {
   void AddSlot(ProcScope &scope, const Token &name) {
     const std::string key = Lower(name.text);
     if (IsKeyword(key) || key == "key" || key == "keyw") {
-      ThrowAt(kSyntaxError, name.line, "Not a variable name: " + Shown(name.text));
+      ThrowAt(kSyntaxError, name.at(), "Not a variable name: " + Shown(name.text));
     }
     if (std::find(scope.slots.begin(), scope.slots.end(), key) != scope.slots.end()) {
-      ThrowAt(kSyntaxError, name.line, "Name declared twice: " + Shown(name.text));
+      ThrowAt(kSyntaxError, name.at(), "Name declared twice: " + Shown(name.text));
     }
-    if (scope.slots.size() >= static_cast<std::size_t>(kMaxSlots)) ThrowAt(kTooLarge, name.line, "Too many locals");
+    if (scope.slots.size() >= static_cast<std::size_t>(kMaxSlots))
+      ThrowAt(kTooLarge, name.at(), "Too many locals");
     scope.slots.push_back(key);
   }
 
   std::int32_t ParseLocal() {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     if (proc_ == nullptr) ThrowAt(kMisplacedStatement, line, "local outside a procedure");
     for (;;) {
       AddSlot(*proc_, Expect(Tok::kIdent, "local name"));
@@ -584,7 +593,7 @@ class Parser {
   }
 
   std::int32_t ParseRetp() {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     if (proc_ == nullptr) ThrowAt(kMisplacedStatement, line, "retp outside a procedure");
     std::vector<std::int32_t> values;
     if (PeekIs(Tok::kLParen)) {
@@ -598,7 +607,7 @@ class Parser {
   }
 
   std::int32_t ParsePrint() {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     std::vector<std::int32_t> items;
     const bool saved = spaceEnds_;
     spaceEnds_ = true;
@@ -609,7 +618,7 @@ class Parser {
   }
 
   std::int32_t ParseFormat() {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     // Flags such as /rd are accepted and have no effect.
     while (PeekIs(Tok::kSlash)) {
       lex_.Next();
@@ -630,7 +639,7 @@ class Parser {
   }
 
   std::int32_t ParseClear() {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     std::vector<std::int32_t> targets;
     for (;;) {
       targets.push_back(Target(Expect(Tok::kIdent, "name")));
@@ -654,14 +663,14 @@ class Parser {
       case Tok::kEnd:
         Unexpected(what);
       case Tok::kCaret:
-        return Var(word.text, word.line);
+        return Var(word.text, word.at());
       default:
-        return Str(word.text, word.line);
+        return Str(word.text, word.at());
     }
   }
 
   std::int32_t ParseOutput() {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     std::int32_t path = -1;
     std::uint8_t mode = kOutputNameOnly;
     if (PeekWord(Word::kFile)) {
@@ -684,7 +693,7 @@ class Parser {
   }
 
   std::int32_t ParseDllcall() {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     std::uint8_t keep = 0;
     if (PeekIs(Tok::kMinus)) {
       lex_.Next();
@@ -703,13 +712,15 @@ class Parser {
     EndStatement();
     Node node;
     node.kind = NodeKind::kDllcall;
-    node.line = line;
+    node.line = line.line;
+    node.column = line.column;
     node.op = keep;
     if (keep != 0) {
       // The result goes to the global _dllresult, also inside a procedure.
       Node result;
       result.kind = NodeKind::kGlobal;
-      result.line = line;
+      result.line = line.line;
+      result.column = line.column;
       result.sym = GlobalIndex("_dllresult");
       node.a = Add(result);
     }
@@ -740,7 +751,7 @@ class Parser {
   std::int32_t ParseOr() {
     std::int32_t left = ParseAnd();
     while (PeekWord(Word::kOr) && Continues()) {
-      const int line = lex_.Next().line;
+      const SourcePos line = lex_.Next().at();
       left = Make(NodeKind::kOr, line, left, ParseAnd());
     }
     return left;
@@ -749,7 +760,7 @@ class Parser {
   std::int32_t ParseAnd() {
     std::int32_t left = ParseNot();
     while (PeekWord(Word::kAnd) && Continues()) {
-      const int line = lex_.Next().line;
+      const SourcePos line = lex_.Next().at();
       left = Make(NodeKind::kAnd, line, left, ParseNot());
     }
     return left;
@@ -758,7 +769,7 @@ class Parser {
   std::int32_t ParseNot() {
     if (PeekWord(Word::kNot)) {
       Nest nest(*this);
-      const int line = lex_.Next().line;
+      const SourcePos line = lex_.Next().at();
       return Make(NodeKind::kUnary, line, ParseNot(), -1, -1, kNot);
     }
     return ParseRelation();
@@ -780,14 +791,14 @@ class Parser {
     std::int32_t left = (this->*next)();
     for (;;) {
       if (implicitProducts && TransposeMultiplies()) {
-        left = Make(NodeKind::kBinary, lex_.line(), left, (this->*next)(), -1, kMul);
+        left = Make(NodeKind::kBinary, lex_.at(), left, (this->*next)(), -1, kMul);
         continue;
       }
       const Tok kind = lex_.Peek().kind;
       bool matched = false;
       for (const auto &op : ops) {
         if (op.first == kind && Continues()) {
-          const int line = lex_.Next().line;
+          const SourcePos line = lex_.Next().at();
           left = Make(NodeKind::kBinary, line, left, (this->*next)(), -1, op.second);
           matched = true;
           break;
@@ -844,9 +855,9 @@ class Parser {
       // A negated number is a number.
       Node &node = unit_->nodes[static_cast<std::size_t>(operand)];
       if (node.kind == NodeKind::kNum) {
-        return Num(-node.num, sign.line);
+        return Num(-node.num, sign.at());
       }
-      return Make(NodeKind::kUnary, sign.line, operand, -1, -1, kNeg);
+      return Make(NodeKind::kUnary, sign.at(), operand, -1, -1, kNeg);
     }
     return ParsePower();
   }
@@ -854,14 +865,14 @@ class Parser {
   std::int32_t ParsePower() {
     std::int32_t left = ParsePostfix();
     while ((PeekIs(Tok::kCaret) || PeekIs(Tok::kDotCaret)) && Continues()) {
-      const int line = lex_.Next().line;
+      const SourcePos line = lex_.Next().at();
       std::int32_t right;
       // A minus right after ^ belongs to the exponent: 2^-1 is 0.5.
       if (PeekIs(Tok::kMinus) || PeekIs(Tok::kPlus)) {
         const Token sign = lex_.Next();
         right = ParsePostfix();
         if (sign.kind == Tok::kMinus)
-          right = Make(NodeKind::kUnary, sign.line, right, -1, -1, kNeg);
+          right = Make(NodeKind::kUnary, sign.at(), right, -1, -1, kNeg);
       } else {
         right = ParsePostfix();
       }
@@ -876,13 +887,13 @@ class Parser {
     for (;;) {
       const Token &t = lex_.Peek();
       if (t.kind == Tok::kQuote && !t.spaceBefore) {
-        const int line = lex_.Next().line;
+        const SourcePos line = lex_.Next().at();
         e = Make(NodeKind::kUnary, line, e, -1, -1, kTranspose);
         transposed = true;
       } else if (t.kind == Tok::kLBracket && !t.spaceBefore) {
         transposed = false;
         Nest nest(*this);
-        const int line = lex_.Next().line;
+        const SourcePos line = lex_.Next().at();
         Enclosed enclosed(*this);
         const std::vector<std::int32_t> items = ParseIndexItems();
         Expect(Tok::kRBracket, "']'");
@@ -897,7 +908,7 @@ class Parser {
   std::vector<std::int32_t> ParseIndexItems() {
     std::vector<std::int32_t> items;
     for (;;) {
-      const int line = lex_.line();
+      const SourcePos line = lex_.at();
       if (PeekIs(Tok::kDot)) {
         lex_.Next();
         items.push_back(Make(NodeKind::kIndexAll, line));
@@ -919,7 +930,7 @@ class Parser {
 
   std::int32_t ParsePrimary() {
     const Token &t = lex_.Peek();
-    const int line = t.line;
+    const SourcePos line = t.at();
     switch (t.kind) {
       case Tok::kNum:
         return Num(lex_.Next().num, line);
@@ -949,7 +960,8 @@ class Parser {
       }
       Node node;
       node.kind = NodeKind::kBuiltin;
-      node.line = line;
+      node.line = line.line;
+      node.column = line.column;
       node.sym = key == "key" ? kKey : kKeyw;
       return Add(node);
     }
@@ -967,7 +979,8 @@ class Parser {
     const std::int32_t builtin = FindBuiltin(key);
     if (IsKeyword(key)) ThrowAt(kSyntaxError, line, "Keyword used as a name: " + Shown(name.text));
     Node node;
-    node.line = line;
+    node.line = line.line;
+    node.column = line.column;
     node.list = static_cast<std::int32_t>(unit_->lists.size());
     node.count = static_cast<std::int32_t>(args.size());
     unit_->lists.insert(unit_->lists.end(), args.begin(), args.end());
@@ -988,7 +1001,7 @@ class Parser {
   // { 1 2 3, 4 5 6 }: numbers (signed), `.` for missing, or quoted texts for
   // a string array; rows separated by commas.
   std::int32_t ParseBraceLiteral() {
-    const int line = lex_.Next().line;
+    const SourcePos line = lex_.Next().at();
     std::vector<double> numbers;
     std::vector<std::string> texts;
     std::size_t rows = 0;
@@ -1001,7 +1014,7 @@ class Parser {
         if (inRow == 0 && (any || t.kind == Tok::kComma)) Unexpected("element");
         if (inRow > 0) {
           if (rows == 0) cols = inRow;
-          if (inRow != cols) ThrowAt(kSyntaxError, t.line, "Rows of different lengths");
+          if (inRow != cols) ThrowAt(kSyntaxError, t.at(), "Rows of different lengths");
           ++rows;
         }
         inRow = 0;
@@ -1009,10 +1022,10 @@ class Parser {
         continue;
       }
       if (t.kind == Tok::kStr) {
-        if (!numbers.empty()) ThrowAt(kSyntaxError, t.line, "Numbers and texts mixed in braces");
+        if (!numbers.empty()) ThrowAt(kSyntaxError, t.at(), "Numbers and texts mixed in braces");
         texts.push_back(lex_.Next().text);
       } else {
-        if (!texts.empty()) ThrowAt(kSyntaxError, t.line, "Numbers and texts mixed in braces");
+        if (!texts.empty()) ThrowAt(kSyntaxError, t.at(), "Numbers and texts mixed in braces");
         double sign = 1;
         if (t.kind == Tok::kMinus || t.kind == Tok::kPlus) {
           sign = t.kind == Tok::kMinus ? -1 : 1;
@@ -1054,11 +1067,12 @@ class Parser {
     return value;
   }
 
-  std::int32_t AddConstant(int line, ValuePtr value) {
+  std::int32_t AddConstant(SourcePos line, ValuePtr value) {
     unit_->constants.push_back(std::move(value));
     Node node;
     node.kind = NodeKind::kConst;
-    node.line = line;
+    node.line = line.line;
+    node.column = line.column;
     node.sym = static_cast<std::int32_t>(unit_->constants.size() - 1);
     return Add(node);
   }
@@ -1080,8 +1094,15 @@ class Parser {
 }  // namespace
 
 std::shared_ptr<const Unit> Compile(const char *text, std::size_t length) {
-  Parser parser(text, length);
-  return parser.Run();
+  try {
+    Parser parser(text, length);
+    return parser.Run();
+  } catch (ProgramError &error) {
+    // A compile error's account: its line with a marker.
+    const CallSite site{nullptr, error.at()};
+    if (site.at.column > 0) error.SetAccount(Account(std::string(text, length), &site, 1, 0));
+    throw;
+  }
 }
 
 }  // namespace interp

@@ -131,18 +131,54 @@ void Machine::Guarded(Body &&body) {
     body();
   } catch (ProgramError &error) {
     error.Locate(place_.line, where());
+    // A compile error of a file that `run` or `compile` read already shows
+    // that file's line.
+    if (error.account().empty()) error.SetAccount(PlaceAccount());
     throw;
   } catch (const EngineError &error) {
     ProgramError located(error.number(), FindErrorText(error.number()) != nullptr
                                              ? FindErrorText(error.number())
                                              : "Engine error");
     located.Locate(place_.line, where());
+    located.SetAccount(PlaceAccount());
     throw located;
   } catch (const std::bad_alloc &) {
     ProgramError located(kOutOfMemory, "Out of memory");
     located.Locate(place_.line, where());
     throw located;
   }
+}
+
+void Machine::RecordPlace(const Frame &frame, const Instr *pc, std::size_t base) noexcept {
+  auto add = [&](const Frame &f, const Instr *at) {
+    const Bytecode &bc = f.code->bytecode;
+    const auto index = static_cast<std::size_t>(at - bc.code.data());
+    if (place_.count == 0) {
+      place_.known = true;
+      place_.line = bc.places[index].line;
+      place_.proc = f.proc;
+    }
+    if (place_.count == Place::kKept) {
+      ++place_.more;
+      return;
+    }
+    Place::Site &site = place_.sites[place_.count++];
+    site.unit = f.code->unit;
+    site.proc = f.proc;
+    site.at = bc.places[index];
+  };
+  add(frame, pc);
+  for (std::size_t k = active_.size(); k-- > base;) add(active_[k].frame, active_[k].resume);
+}
+
+std::string Machine::PlaceAccount() const {
+  if (place_.count == 0) return std::string();
+  CallSite sites[Place::kKept];
+  for (int k = 0; k < place_.count; ++k) {
+    sites[k].proc = place_.sites[k].proc != nullptr ? &place_.sites[k].proc->key : nullptr;
+    sites[k].at = place_.sites[k].at;
+  }
+  return Account(place_.sites[0].unit->source, sites, place_.count, place_.more);
 }
 
 void Machine::Program(const std::shared_ptr<const BoundUnit> &code) {
@@ -832,21 +868,13 @@ catch (const ProgramEnd &) {
   throw;
 }
 catch (const EngineError &) {
+  RecordPlace(frame, pc, base);
   active_.resize(base);
-  if (!place_.known) {
-    place_.known = true;
-    place_.line = bc->lines[static_cast<std::size_t>(pc - start)];
-    place_.proc = frame.proc;
-  }
   throw;
 }
 catch (const std::bad_alloc &) {
+  RecordPlace(frame, pc, base);
   active_.resize(base);
-  if (!place_.known) {
-    place_.known = true;
-    place_.line = bc->lines[static_cast<std::size_t>(pc - start)];
-    place_.proc = frame.proc;
-  }
   throw;
 }
 }

@@ -106,12 +106,23 @@ class Machine {
     std::size_t registers = 0;  // the callee's
     RegisterStack::Mark mark;
   };
-  // Where the innermost failing instruction was, taken when an error first
-  // leaves the dispatch loop.
+  // Where a failure happened: the failing instruction, then each call that
+  // led to it, innermost first, added as the error leaves each frame. The
+  // sites hold their units, so the names and texts they point into outlive
+  // any redefinition; beyond the sites kept, only a count.
   struct Place {
+    struct Site {
+      std::shared_ptr<const Unit> unit;
+      const ProcDef *proc = nullptr;  // null at a unit's top level
+      SourcePos at;
+    };
+    static constexpr int kKept = kMaxShownCalls + 1;
     bool known = false;
     int line = 0;
     const ProcDef *proc = nullptr;
+    Site sites[kKept];
+    int count = 0;
+    int more = 0;
   };
   // What a call site found, with the parts a call needs at hand.
   struct CachedProcedure {
@@ -130,6 +141,11 @@ class Machine {
 
   template <typename Body>
   void Guarded(Body &&body);
+  // Adds the frames of one Execute to place_ as an error leaves it: the
+  // one at `pc`, then those suspended above `base`. Never allocates.
+  void RecordPlace(const Frame &frame, const Instr *pc, std::size_t base) noexcept;
+  // The error stream's account of place_.
+  std::string PlaceAccount() const;
 
   void DefineProcedures(const std::shared_ptr<const BoundUnit> &code);
   // Runs a chunk in `frame` until it returns; results in results_.
