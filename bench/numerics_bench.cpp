@@ -180,7 +180,12 @@ void BM_LapackSolve10000x50(benchmark::State &state) {
     benchmark::DoNotOptimize(b.data());
   }
 }
-BENCHMARK(BM_LapackSolve10000x50)->Arg(1)->Arg(4)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LapackSolve10000x50)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_EngineChol1000(benchmark::State &state) {
   Put("s", 1000, 1000, PositiveDefinite(1000, 5));
@@ -215,7 +220,12 @@ void BM_LapackSolpd1000(benchmark::State &state) {
     benchmark::DoNotOptimize(b.data());
   }
 }
-BENCHMARK(BM_LapackSolpd1000)->Arg(1)->Arg(4)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LapackSolpd1000)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -17,8 +17,8 @@ int main() {
   in.data = values;
   Mat2DStruct out = {};
   StringStruct printed = {};
-  int failed = Vantrel::MatPut(in, x) || ExecCode(code) || Vantrel::MatGet(&out, y) ||
-               OutputGet(&printed);
+  int failed =
+      Vantrel::MatPut(in, x) || ExecCode(code) || Vantrel::MatGet(&out, y) || OutputGet(&printed);
   if (failed) {
     StringStruct error = {};
     ErrorGet(&error);

@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   int status = matrix_to_string(&result, out.data(), format.c_str(), matrix.data(), dims);
   Check(status == 0 || status == 1, "matrix_to_string status");
   if (status == 0) {
-    Check(OneFloatingConversion(conversions) && conversions.longestDigits <= 3 &&
-              !conversions.star,
+    Check(OneFloatingConversion(conversions) && conversions.longestDigits <= 3 && !conversions.star,
           "matrix_to_string took a format it must refuse");
     Check(result >= 0 && result <= static_cast<double>(room), "matrix_to_string length");
     Check(std::strlen(out.data()) == static_cast<std::size_t>(result), "matrix_to_string text");

@@ -36,8 +36,18 @@ const char *const kSnippets[] = {
 
 // A name: usually one of a few that the calls share, sometimes any text.
 std::string Name(Bytes &bytes) {
-  static const std::string kNames[] = {"a", "b", "c", "s", "t", "x", "f", "g", "", "1bad",
-                                       std::string(255, 'n'), std::string(256, 'n')};
+  static const std::string kNames[] = {"a",
+                                       "b",
+                                       "c",
+                                       "s",
+                                       "t",
+                                       "x",
+                                       "f",
+                                       "g",
+                                       "",
+                                       "1bad",
+                                       std::string(255, 'n'),
+                                       std::string(256, 'n')};
   const std::uint8_t b = bytes.Byte();
   if (b < 0xF0) return kNames[b % (sizeof kNames / sizeof kNames[0])];
   return bytes.Text(300);
@@ -57,7 +67,9 @@ int Room(Bytes &bytes) {
   return b < 0xF8 ? b % 64 : (b == 0xFF ? -1 : 4096);
 }
 
-void CheckStatus(int status) { Check(status == 0 || status == 1, "an export returned neither 0 nor 1"); }
+void CheckStatus(int status) {
+  Check(status == 0 || status == 1, "an export returned neither 0 nor 1");
+}
 
 template <typename T>
 std::unique_ptr<T[]> Memory(int size) {
@@ -71,12 +83,24 @@ void CheckTerminated(int status, const char *buffer, int size, const char *what)
 void Step(Bytes &bytes) {
   const std::uint8_t op = bytes.Byte();
   switch (op % 28) {
-    case 0: CheckStatus(ge_CreateWorkspace(Id(bytes), bytes.Text(100).c_str())); break;
-    case 1: CheckStatus(ge_ClearWorkspace(Id(bytes))); break;
-    case 2: CheckStatus(ge_SetWorkspace(Id(bytes))); break;
-    case 3: CheckStatus(ge_CreateArgList(Id(bytes))); break;
-    case 4: CheckStatus(ge_ClearArgList(Id(bytes))); break;
-    case 5: CheckStatus(ge_SetArgList(Id(bytes))); break;
+    case 0:
+      CheckStatus(ge_CreateWorkspace(Id(bytes), bytes.Text(100).c_str()));
+      break;
+    case 1:
+      CheckStatus(ge_ClearWorkspace(Id(bytes)));
+      break;
+    case 2:
+      CheckStatus(ge_SetWorkspace(Id(bytes)));
+      break;
+    case 3:
+      CheckStatus(ge_CreateArgList(Id(bytes)));
+      break;
+    case 4:
+      CheckStatus(ge_ClearArgList(Id(bytes)));
+      break;
+    case 5:
+      CheckStatus(ge_SetArgList(Id(bytes)));
+      break;
     case 6:
     case 7: {
       const std::string name = Name(bytes);
@@ -100,8 +124,8 @@ void Step(Bytes &bytes) {
     }
     case 10: {
       const std::uint8_t b = bytes.Byte();
-      std::string code = b < 0xC0 ? kSnippets[b % (sizeof kSnippets / sizeof kSnippets[0])]
-                                  : bytes.Text(200);
+      std::string code =
+          b < 0xC0 ? kSnippets[b % (sizeof kSnippets / sizeof kSnippets[0])] : bytes.Text(200);
       const int input = Id(bytes), result = Id(bytes), type = bytes.Byte() % 3;
       CheckStatus(ge_Exec(&code[0], input, result, type));
       break;
@@ -122,9 +146,8 @@ void Step(Bytes &bytes) {
       const int list = Id(bytes), index = bytes.Byte() % 4, room = Room(bytes);
       auto text = Memory<char>(room);
       int needed = -1;
-      const int status =
-          op % 28 == 13 ? ge_StrGetSized(name.c_str(), text.get(), room, &needed)
-                        : ge_StrGetArgSized(list, index, text.get(), room, &needed);
+      const int status = op % 28 == 13 ? ge_StrGetSized(name.c_str(), text.get(), room, &needed)
+                                       : ge_StrGetArgSized(list, index, text.get(), room, &needed);
       CheckStatus(status);
       CheckTerminated(status, text.get(), room, "ge_StrGetSized text not terminated");
       break;
@@ -146,7 +169,9 @@ void Step(Bytes &bytes) {
       CheckStatus(ge_SymGet(name.c_str(), &type, &rows, &cols, &size, &attr));
       break;
     }
-    case 17: CheckStatus(ge_GlobalClear(Name(bytes).c_str())); break;
+    case 17:
+      CheckStatus(ge_GlobalClear(Name(bytes).c_str()));
+      break;
     case 18: {
       const int to = Id(bytes);
       const std::string toName = Name(bytes);
@@ -189,7 +214,9 @@ void Step(Bytes &bytes) {
       CheckTerminated(status, text.get(), room, "a sized get left its text unterminated");
       break;
     }
-    case 24: CheckStatus(ge_OutputBufferSet(bytes.Text(200).c_str())); break;
+    case 24:
+      CheckStatus(ge_OutputBufferSet(bytes.Text(200).c_str()));
+      break;
     case 25: {
       const int room = Room(bytes);
       auto text = Memory<char>(room + 1);  // the size counts no terminator

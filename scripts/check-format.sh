@@ -3,7 +3,7 @@
 # prints the files whose formatting differs, then their count.
 #
 #   scripts/check-format.sh           report only: exit status 0 whatever differs
-#   VANTREL_FORMAT_CHECK=strict scripts/check-format.sh
+#   VANTREL_FORMAT_CHECK=strict scripts/check-format.sh   (what scripts/test.sh runs)
 #                                     exit status 1 when any file differs
 #   scripts/check-format.sh --diff    also print each file's differences
 #

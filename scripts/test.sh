@@ -10,10 +10,10 @@ windows_presets=(mingw-i686 mingw-x86_64)
 scripts/setup.sh
 scripts/setup-cross.sh
 
-# Formatting against .clang-format: report-only until the sources have been
-# reformatted; VANTREL_FORMAT_CHECK=strict makes a difference fail the run.
+# Formatting against .clang-format: a file that differs fails the run
+# (VANTREL_FORMAT_CHECK=report only lists them).
 echo "=== format"
-scripts/check-format.sh
+VANTREL_FORMAT_CHECK=${VANTREL_FORMAT_CHECK:-strict} scripts/check-format.sh
 
 for preset in "${native_presets[@]}" "${windows_presets[@]}"; do
   echo "=== $preset"

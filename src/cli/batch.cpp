@@ -78,8 +78,8 @@ CallResult ResultOf(int call) {
     return result;
   }
   std::vector<double> values(static_cast<size_t>(rows) * static_cast<size_t>(cols));
-  if (ge_MatGetArgSized(call, 1, values.data(), static_cast<int>(values.size()), &rows,
-                        &cols) != 0) {
+  if (ge_MatGetArgSized(call, 1, values.data(), static_cast<int>(values.size()), &rows, &cols) !=
+      0) {
     result.problem = "its first result cannot be read";
     return result;
   }
@@ -88,8 +88,7 @@ CallResult ResultOf(int call) {
   result.values.resize(values.size());
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
-      result.values[static_cast<size_t>(j) * rows + i] =
-          values[static_cast<size_t>(i) * cols + j];
+      result.values[static_cast<size_t>(j) * rows + i] = values[static_cast<size_t>(i) * cols + j];
     }
   }
   result.ok = true;
@@ -122,8 +121,8 @@ std::string RowsOf(std::vector<CallResult> &results, std::vector<std::string> *f
   double missing = 0;
   ge_MissVal(&missing);
   for (const CallResult &result : results) {
-    std::vector<double> row = result.ok ? result.values
-                                        : std::vector<double>(static_cast<size_t>(width), missing);
+    std::vector<double> row =
+        result.ok ? result.values : std::vector<double>(static_cast<size_t>(width), missing);
     csv += MatrixCsv(1, width, row);
   }
   return csv;

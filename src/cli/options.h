@@ -21,13 +21,13 @@ struct Destination {
 struct Options {
   enum class Action { kRun, kHelp, kVersion };
   Action action = Action::kRun;
-  std::string code;        // with -e: the program text
-  std::string programFile; // else: the file to run
-  bool csvHeader = false;  // the first line of each --put file is skipped
+  std::string code;         // with -e: the program text
+  std::string programFile;  // else: the file to run
+  bool csvHeader = false;   // the first line of each --put file is skipped
   std::vector<std::pair<std::string, std::string>> puts;  // name, CSV file
   std::vector<Destination> gets;
-  int batchCount = 0;      // 0: no batch
-  Destination batch;       // the procedure, and where its rows go
+  int batchCount = 0;  // 0: no batch
+  Destination batch;   // the procedure, and where its rows go
 };
 
 // Reads argv into *options. Returns false with *error saying what is wrong

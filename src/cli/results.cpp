@@ -16,8 +16,8 @@ bool MatrixCsvOf(const std::string &name, std::string *csv) {
   int rows = 0, cols = 0;
   if (ge_MatSize(name.c_str(), &rows, &cols) != 0) return false;
   std::vector<double> values(static_cast<size_t>(rows) * static_cast<size_t>(cols));
-  if (ge_MatGetSized(name.c_str(), values.data(), static_cast<int>(values.size()), &rows,
-                     &cols) != 0) {
+  if (ge_MatGetSized(name.c_str(), values.data(), static_cast<int>(values.size()), &rows, &cols) !=
+      0) {
     return false;
   }
   *csv = MatrixCsv(rows, cols, values);
@@ -83,8 +83,8 @@ bool GlobalAsCsv(const std::string &name, std::string *csv, std::string *error) 
       read = StringArrayCsvOf(name, csv);
       break;
     default:
-      *error = "global " + name + " is of a type this host cannot write (" +
-               std::to_string(type) + ")";
+      *error =
+          "global " + name + " is of a type this host cannot write (" + std::to_string(type) + ")";
       return false;
   }
   if (!read) *error = "cannot read global " + name;

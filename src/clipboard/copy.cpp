@@ -2,7 +2,6 @@
 #include <string.h>
 
 #include <cstdint>
-
 #include <memory>
 #include <string>
 

@@ -2,12 +2,11 @@
 #include <stdint.h>
 #include <string.h>
 
-
 #include "core_state.h"
 #include "engine_seam.h"
 #include "error_output.h"
-#include "exec_state.h"
 #include "errors.h"
+#include "exec_state.h"
 #include "input_hooks.h"
 #include "output_buffers.h"
 #include "platform.h"

@@ -1,10 +1,10 @@
 #include "thread_stack.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <errno.h>
 #include <process.h>
 #include <stdint.h>
+#include <windows.h>
 #endif
 
 namespace ge::core {
@@ -35,10 +35,9 @@ using BeginThread = uintptr_t(__cdecl *)(void *security, unsigned stackSize,
 BeginThread RuntimeBeginThread() {
   static BeginThread found = [] {
     HMODULE runtime = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(reinterpret_cast<void *>(&_endthreadex)),
-                            &runtime)) {
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(reinterpret_cast<void *>(&_endthreadex)), &runtime)) {
       return BeginThread{nullptr};
     }
     return reinterpret_cast<BeginThread>(

@@ -26,8 +26,8 @@ int ElementCount(int rows, int cols) { return rows > 0 && cols > 0 ? rows * cols
 // Checks a packed put's dimensions and element limit and points the table's
 // entries at the element texts of the host's block: element i starts after
 // the lengths and zeros of the elements before it. Returns 1 after a report.
-int BuildPointerTable(const char *caller, int rows, int cols, const char *block,
-                      const int *lengths, char *(&table)[kPointerTableSize]) {
+int BuildPointerTable(const char *caller, int rows, int cols, const char *block, const int *lengths,
+                      char *(&table)[kPointerTableSize]) {
   if (!ge::data::ValidDimensions(rows, cols)) return ReportInvalidArgument(caller);
   int count = ElementCount(rows, cols);
   if (count > kMaxPackedElements) return ge_ReportError(0, caller, kTooManyElements);
@@ -43,7 +43,8 @@ int BuildPointerTable(const char *caller, int rows, int cols, const char *block,
 
 // Whether a StrStruct can take `count` elements: both memories are there.
 bool CanReceive(const StrStruct *record, size_t count) {
-  return record != nullptr && (count == 0 || (record->texts != nullptr && record->block != nullptr));
+  return record != nullptr &&
+         (count == 0 || (record->texts != nullptr && record->block != nullptr));
 }
 
 // Unpacks an engine record into the host's record: rows, cols, the texts
@@ -131,8 +132,8 @@ GE_API(int) gestrarrayputarg(int list, int index, int rows, int cols, char **tex
     return ReportInvalidArgument("geStrArrayPutArg");
   }
   GAUSS_StringArray_t *array = engine::GAUSS_StringArray(rows, cols, texts);
-  int result = array != nullptr ? engine::GAUSS_CopyStringArrayToArg(slot->inputList, array, number)
-                                : 1;
+  int result =
+      array != nullptr ? engine::GAUSS_CopyStringArrayToArg(slot->inputList, array, number) : 1;
   engine::GAUSS_FreeStringArray(array);
   if (result != 0) return ge_ReportEngineError("ge_StrArrayPutArg");
   return 0;

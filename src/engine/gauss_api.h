@@ -44,10 +44,7 @@ enum {
 };
 
 /* Error numbers the engine gives for its own failures of life and home. */
-enum {
-  GAUSS_ERROR_ALREADY_STARTED = 482,
-  GAUSS_ERROR_PATH_TOO_LONG = 483
-};
+enum { GAUSS_ERROR_ALREADY_STARTED = 482, GAUSS_ERROR_PATH_TOO_LONG = 483 };
 
 /* Size of the buffer GAUSS_GetHome fills and of GAUSS_ErrorText's buffer. */
 #define GAUSS_HOME_BUFFER_SIZE 1024

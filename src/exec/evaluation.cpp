@@ -112,8 +112,9 @@ int ge_EvalProgram(char *text, int threadSafe, int workspace) {
 }
 
 int ge_EvalString(const char *text, int threadSafe, int workspace) {
-  return ExecuteAndFree(engine::GAUSS_CompileString(Handle(workspace), text, threadSafe, threadSafe),
-                        {"ge_Exec: EvalStr: Compile", "ge_Exec: EvalStr: Execute"});
+  return ExecuteAndFree(
+      engine::GAUSS_CompileString(Handle(workspace), text, threadSafe, threadSafe),
+      {"ge_Exec: EvalStr: Compile", "ge_Exec: EvalStr: Execute"});
 }
 
 int ge_EvalFile(const char *path, int threadSafe, int workspace) {

@@ -19,9 +19,9 @@
 
 namespace ge::exec {
 
-constexpr int kSlotCount = 1024;        // slot 0 synchronous, 1..1023 batch threads
-constexpr int kBatchNameSize = 80;      // 79 characters and the terminator
-constexpr int32_t kExecCode = 1;        // execType of a code run; any other is a procedure
+constexpr int kSlotCount = 1024;    // slot 0 synchronous, 1..1023 batch threads
+constexpr int kBatchNameSize = 80;  // 79 characters and the terminator
+constexpr int32_t kExecCode = 1;    // execType of a code run; any other is a procedure
 
 enum ExecMode : int32_t { kIdle = 0, kBatchArmed = 1, kCollecting = 2, kSynchronous = 3 };
 
@@ -128,8 +128,7 @@ int StartRunThread(const RunPtr &run, void *(*body)(void *));
 // Otherwise pthread_join's result; after 0 the run's life is `joinedAs`
 // (kJoined or kReleased), and *cancelled (when given) tells whether the
 // thread ended by cancellation.
-int JoinRun(ThreadRun &run, bool *cancelled = nullptr,
-            ThreadLife joinedAs = ThreadLife::kJoined);
+int JoinRun(ThreadRun &run, bool *cancelled = nullptr, ThreadLife joinedAs = ThreadLife::kJoined);
 
 // Detaches a joinable run's thread without cancelling it: ESRCH when it is
 // no longer joinable, else pthread_detach's result. A thread on a pooled

@@ -47,8 +47,7 @@ int RunRequestNow(ThreadRun &run) {
   if (run.execType == ge::exec::kExecCode) {
     return ge_EvalProgram(run.programText, run.threadSafe, run.workspace);
   }
-  return ge_ExecProc(run.programText, run.inputList, run.resultList, run.threadSafe,
-                     run.workspace);
+  return ge_ExecProc(run.programText, run.inputList, run.resultList, run.threadSafe, run.workspace);
 }
 
 void LeaveWorkGate(void *) { ge::exec::LeaveWorkGate(); }

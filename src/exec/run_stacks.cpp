@@ -17,8 +17,7 @@ namespace ge::exec {
 
 #if defined(_WIN32)
 
-int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argument,
-                           int *stack) {
+int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argument, int *stack) {
   *stack = kNoRunStack;
   return pthread_create(thread, &core::g_core.threadAttributes, body, argument);
 }
@@ -108,8 +107,7 @@ StackPool &Pool() { return g_pool; }
 
 }  // namespace
 
-int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argument,
-                           int *stack) {
+int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argument, int *stack) {
   *stack = kNoRunStack;
   int index = -1;
   char *block = Pool().Take(&index);

@@ -24,8 +24,7 @@ constexpr int kNoRunStack = -1;
 // Creates a thread with the library's thread attributes, on a pooled stack
 // when one is free (*stack then names it; kNoRunStack otherwise).
 // pthread_create's result.
-int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argument,
-                           int *stack);
+int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argument, int *stack);
 
 // Gives a stack back to the pool. REQUIRES: its thread has been joined.
 void ReturnRunStack(int stack);

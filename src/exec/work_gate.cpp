@@ -16,9 +16,9 @@ namespace {
 
 pthread_mutex_t g_gateLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_gateFreed = PTHREAD_COND_INITIALIZER;
-int g_inside = 0;         // guarded by g_gateLock
-bool g_stalled = false;   // open for every waiter until the gate empties
-bool g_watched = false;   // one waiter keeps the time; the others sleep untimed
+int g_inside = 0;          // guarded by g_gateLock
+bool g_stalled = false;    // open for every waiter until the gate empties
+bool g_watched = false;    // one waiter keeps the time; the others sleep untimed
 timespec g_lastPassage{};  // when a run last entered or left
 
 // The processors the process may use, counted once.

@@ -27,8 +27,7 @@ int QueryGlobal(const char *name, Shape *shape) {
 }
 
 int QueryArgument(int index, Shape *shape) {
-  return ge_ArgInfo(0, index, &shape->type, &shape->rows, &shape->cols, &shape->size,
-                    &shape->attr);
+  return ge_ArgInfo(0, index, &shape->type, &shape->rows, &shape->cols, &shape->size, &shape->attr);
 }
 
 }  // namespace ge::host

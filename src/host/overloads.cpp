@@ -42,7 +42,8 @@ void PrepareMatrix(Mat2DStruct *r, const Shape &shape) {
 void PrepareString(StringStruct *r, const Shape &shape) {
   *r = ge::host::kNullString;
   r->length = shape.size;
-  r->text = static_cast<char *>(NewHostBlock(shape.size > 0 ? static_cast<size_t>(shape.size) : 0, 1));
+  r->text =
+      static_cast<char *>(NewHostBlock(shape.size > 0 ? static_cast<size_t>(shape.size) : 0, 1));
 }
 
 // The blocks are sized from the query; the fills take their sizes, so that a

@@ -1,5 +1,7 @@
 // Showing text in the plain-text viewer, steering the engine's own output
 // file, and the sound and window helpers engine code calls.
+#include "display.h"
+
 #include <math.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
 #include "engine_seam.h"
 #include "errors.h"
 #include "evaluation.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr char kDisplayFileName[] = "vantrel.txt";
 constexpr size_t kMaxDisplayPathLength = 255;
-constexpr size_t kOutputFileNameSize = 260;  // 259 characters and the terminator
+constexpr size_t kOutputFileNameSize = 260;   // 259 characters and the terminator
 constexpr size_t kMaxHelperTextLength = 255;  // sound file names and window titles
 constexpr char kDisplayViewer[] = "Notepad.exe";
 constexpr char kOutputViewer[] = "notepad.exe";
@@ -96,8 +97,8 @@ bool WriteDisplayFile(const std::string &path, const char *data, size_t size) {
 // again, since a check empties the error text and a report would be lost.
 void InitializeEngineOutput(int workspace) {
   ge_EvalString(kTmpfileStatement, 0, workspace);
-  GAUSS_String_t *tmpfile = ge::engine::GAUSS_GetString(ge::core::Workspace(workspace).handle,
-                                                       "tmpfile");
+  GAUSS_String_t *tmpfile =
+      ge::engine::GAUSS_GetString(ge::core::Workspace(workspace).handle, "tmpfile");
   if (tmpfile == nullptr) {
     ge_ReportEngineError("ge_StrGet");
   } else if (tmpfile->size < 1 || static_cast<size_t>(tmpfile->size) > kOutputFileNameSize) {
@@ -111,7 +112,8 @@ void InitializeEngineOutput(int workspace) {
 
 // A text of at most kMaxHelperTextLength characters, or false.
 bool CopyHelperText(const char *text, char (&copy)[kMaxHelperTextLength + 1]) {
-  if (text == nullptr || strnlen(text, kMaxHelperTextLength + 1) > kMaxHelperTextLength) return false;
+  if (text == nullptr || strnlen(text, kMaxHelperTextLength + 1) > kMaxHelperTextLength)
+    return false;
   ge::core::CopyBounded(copy, sizeof copy, text);
   return true;
 }
@@ -176,7 +178,8 @@ int SwitchEngineOutput(int workspace, const char *mode) {
 GE_API(int) ge_Output(const char *mode) {
   return ge::core::ReportingOutOfMemory("ge_Output", [&] {
     if (mode != nullptr && strcmp(mode, "show") == 0) {
-      return ge::platform::Current().ShowTextFile(kOutputViewer, ForThisSystem(OutputFileName()).c_str());
+      return ge::platform::Current().ShowTextFile(kOutputViewer,
+                                                  ForThisSystem(OutputFileName()).c_str());
     }
     int workspace = g_core.currentWorkspace;
     if (ge_CheckWorkspaceID(workspace) != 0) return 1;
@@ -192,7 +195,8 @@ GE_API(int) play_sound(double *, const char *file) {
 
 GE_API(int) show_window(double *result, const char *title, const double *command) {
   char copy[kMaxHelperTextLength + 1];
-  std::intptr_t window = CopyHelperText(title, copy) ? ge::platform::Current().FindTopLevelWindow(copy) : 0;
+  std::intptr_t window =
+      CopyHelperText(title, copy) ? ge::platform::Current().FindTopLevelWindow(copy) : 0;
   // The handle as the signed 32-bit number a 32-bit host sees.
   if (result != nullptr) *result = static_cast<double>(static_cast<int32_t>(window));
   if (window != 0) ge::platform::Current().ShowTopLevelWindow(window, ShowCommand(command));

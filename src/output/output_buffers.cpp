@@ -185,7 +185,7 @@ int ge_ToCRLF(char *destination, const char *source) {
 
 int ge_CountNewlines(const char *text, int32_t *count) {
   if (count == nullptr) return 0;
-  *count = text != nullptr ? static_cast<int32_t>(ge::output::CountNewlines(text, strlen(text)))
-                           : 0;
+  *count =
+      text != nullptr ? static_cast<int32_t>(ge::output::CountNewlines(text, strlen(text))) : 0;
   return 0;
 }

@@ -287,7 +287,8 @@ class PosixPlatform final : public Platform {
 
   int RunAndWait(const char *program, const std::vector<std::string> &arguments) override {
     std::vector<char *> argv;
-    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    for (const std::string &argument : arguments)
+      argv.push_back(const_cast<char *>(argument.c_str()));
     if (argv.empty()) argv.push_back(const_cast<char *>(program));
     argv.push_back(nullptr);
     pid_t child;

@@ -92,39 +92,39 @@ typedef int(HOSTCALL *OutputGetFn)(char *, int, int *);
 typedef int(HOSTCALL *PathFn)(char *);
 
 static int failures = 0;
-#define CHECK(condition)                                                        \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
+#define CHECK(condition)                                                            \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                               \
-    }                                                                           \
+      ++failures;                                                                   \
+    }                                                                               \
   } while (0)
 
 /* The operations this host uses, bound by name. */
-#define OPERATIONS(X)                 \
-  X(IntFn, ge_ErrorMode)              \
-  X(VoidFn, ge_Initialize)            \
+#define OPERATIONS(X)                      \
+  X(IntFn, ge_ErrorMode)                   \
+  X(VoidFn, ge_Initialize)                 \
   X(CreateWorkspaceFn, ge_CreateWorkspace) \
-  X(IntFn, ge_CreateArgList)          \
-  X(MatPutFn, ge_MatPut)              \
-  X(MatSizeFn, ge_MatSize)            \
-  X(MatGetFn, ge_MatGet)              \
-  X(MatPutArgFn, ge_MatPutArg)        \
-  X(StrPutFn, ge_StrPut)              \
-  X(StrSizeFn, ge_StrSize)            \
-  X(StrGetFn, ge_StrGet)              \
-  X(ErrorSizeFn, ge_ErrorSize)        \
-  X(ErrorGetFn, ge_ErrorGet)          \
-  X(VersionFn, ge_Version)            \
-  X(MissTypeFn, ge_MissType)          \
-  X(ArgInfoFn, ge_ArgInfo)            \
-  X(IntFn, ge_SetWorkspace)           \
-  X(IntFn, ge_ClearWorkspace)         \
-  X(VoidFn, ge_Shutdown)              \
-  X(ExecFn, ge_Exec)                  \
-  X(ThreadSetFn, ge_ThreadSet)        \
-  X(MatGetArgFn, ge_MatGetArg)        \
-  X(OutputGetFn, ge_OutputBufferGet)  \
+  X(IntFn, ge_CreateArgList)               \
+  X(MatPutFn, ge_MatPut)                   \
+  X(MatSizeFn, ge_MatSize)                 \
+  X(MatGetFn, ge_MatGet)                   \
+  X(MatPutArgFn, ge_MatPutArg)             \
+  X(StrPutFn, ge_StrPut)                   \
+  X(StrSizeFn, ge_StrSize)                 \
+  X(StrGetFn, ge_StrGet)                   \
+  X(ErrorSizeFn, ge_ErrorSize)             \
+  X(ErrorGetFn, ge_ErrorGet)               \
+  X(VersionFn, ge_Version)                 \
+  X(MissTypeFn, ge_MissType)               \
+  X(ArgInfoFn, ge_ArgInfo)                 \
+  X(IntFn, ge_SetWorkspace)                \
+  X(IntFn, ge_ClearWorkspace)              \
+  X(VoidFn, ge_Shutdown)                   \
+  X(ExecFn, ge_Exec)                       \
+  X(ThreadSetFn, ge_ThreadSet)             \
+  X(MatGetArgFn, ge_MatGetArg)             \
+  X(OutputGetFn, ge_OutputBufferGet)       \
   X(PathFn, ge_PathGet)
 
 #define DECLARE(type, name) static type name;
@@ -132,8 +132,8 @@ OPERATIONS(DECLARE)
 #undef DECLARE
 
 static void BindAll(Library library) {
-#define BIND(type, name)                 \
-  name = (type)Bind(library, #name);     \
+#define BIND(type, name)             \
+  name = (type)Bind(library, #name); \
   CHECK(name != NULL);
   OPERATIONS(BIND)
 #undef BIND
@@ -186,7 +186,7 @@ static void Workflow(Library library) {
   const double one = 1;
   int type = 0, rows = 0, cols = 0, bytes = 0, attr = 0;
   CHECK(ge_MatPutArg(1, 0, 1, 1, &one) == 0);
-  CHECK(ge_ArgInfo(1, 1, &type, &rows, &cols, &bytes, &attr) == 1);  /* results are empty */
+  CHECK(ge_ArgInfo(1, 1, &type, &rows, &cols, &bytes, &attr) == 1); /* results are empty */
 
   /* Code that uses the matrix and prints. */
   char output[256];
@@ -227,7 +227,7 @@ static void Workflow(Library library) {
   char version[8];
   CHECK(ge_Version(version, 7) == 0 && strcmp(version, "5.1.5") == 0);
   int missing = -1;
-  CHECK(ge_MissType(0.5, &missing) == 0 && missing == 0);  /* a double passed by value */
+  CHECK(ge_MissType(0.5, &missing) == 0 && missing == 0); /* a double passed by value */
 
   /* A failure and its error text. */
   char report[2048];

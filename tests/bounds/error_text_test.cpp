@@ -56,7 +56,8 @@ class Texts {
     size_t length;
     if (size_t p = pick(random_); p < 5) {
       std::uniform_int_distribution<int> near(-3, 3);
-      length = static_cast<size_t>(std::max<long>(0, static_cast<long>(kAround[p]) + near(random_)));
+      length =
+          static_cast<size_t>(std::max<long>(0, static_cast<long>(kAround[p]) + near(random_)));
     } else {
       length = std::uniform_int_distribution<size_t>(0, 2600)(random_);
     }
@@ -78,12 +79,15 @@ std::string ReadErrorText(const char *step) {
   EXPECT_LE(size, static_cast<int>(kErrorTextLimit)) << step;
   std::vector<char> buffer(kErrorTextLimit + 1 + 64, '\x7f');
   ge_ErrorGet(buffer.data());
-  const char *end = static_cast<const char *>(std::memchr(buffer.data(), '\0', kErrorTextLimit + 1));
+  const char *end =
+      static_cast<const char *>(std::memchr(buffer.data(), '\0', kErrorTextLimit + 1));
   EXPECT_NE(end, nullptr) << step << ": not terminated within 2048 bytes";
   for (size_t i = kErrorTextLimit + 1; i < buffer.size(); ++i) {
     EXPECT_EQ(buffer[i], '\x7f') << step << ": written past 2048 bytes";
   }
-  std::string text = end != nullptr ? std::string(buffer.data(), static_cast<size_t>(end - buffer.data())) : std::string();
+  std::string text = end != nullptr
+                         ? std::string(buffer.data(), static_cast<size_t>(end - buffer.data()))
+                         : std::string();
   EXPECT_EQ(static_cast<int>(text.size()), size) << step;
   return text;
 }

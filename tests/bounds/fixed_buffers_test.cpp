@@ -77,8 +77,8 @@ struct Context {
 
 struct FixedBuffer {
   const char *name;
-  size_t limit;  // the length (or room) that just fits
-  size_t past;   // one past it
+  size_t limit;         // the length (or room) that just fits
+  size_t past;          // one past it
   const char *refusal;  // in the error text when refused; "" when silent
   std::function<Outcome(Context &, size_t)> run;
 };

@@ -1,10 +1,11 @@
 // The batch of vantrel, called in the process: every call's row and every
 // failed call's line, run after run.
+#include "batch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "batch.h"
 #include "vantrel_ge.h"
 
 namespace {

@@ -53,8 +53,8 @@ Result RunCli(const std::string &arguments) {
   ++runs;
   std::string out = Scratch("stdout" + std::to_string(runs) + ".txt");
   std::string err = Scratch("stderr" + std::to_string(runs) + ".txt");
-  std::string command =
-      "\"" + vt::ProgramBeside("vantrel") + "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
+  std::string command = "\"" + vt::ProgramBeside("vantrel") + "\" " + arguments + " >\"" + out +
+                        "\" 2>\"" + err + "\"";
 #if defined(_WIN32)
   // cmd.exe takes off the first and the last quote of a command line.
   int status = std::system(("\"" + command + "\"").c_str());
@@ -133,7 +133,9 @@ TEST(Cli, DataThatCannotBeReadExitsWithOneAndSaysWhereAndWhat) {
 }
 
 TEST(Cli, PutsWhatASpreadsheetWroteWithMissingValuesAndAHeaderRow) {
-  WriteFile(Scratch("sheet.csv"), "\xEF\xBB\xBF" "price;qty\r\n1.5;.\r\n;-2\r\n");
+  WriteFile(Scratch("sheet.csv"),
+            "\xEF\xBB\xBF"
+            "price;qty\r\n1.5;.\r\n;-2\r\n");
   Result result = RunCli("--header --put m=\"" + Scratch("sheet.csv") +
                          "\" -e \"print rows(m) cols(m); print sumc(ismiss(m));\" --get m");
   EXPECT_EQ(result.status, 0) << result.err;
@@ -159,8 +161,7 @@ TEST(Cli, PrintsWhatTheCodePrinted) {
 
 TEST(Cli, PutsACsvMatrixBeforeTheRunAndPrintsAGlobalAfterIt) {
   WriteFile(Scratch("m.csv"), "1,2,3\n4,5,6\n");
-  Result result =
-      RunCli("--put m=\"" + Scratch("m.csv") + "\" --get t -e \"t = m' * 2;\"");
+  Result result = RunCli("--put m=\"" + Scratch("m.csv") + "\" --get t -e \"t = m' * 2;\"");
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "--- t ---\n2,8\n4,10\n6,12\n");
 }
@@ -223,7 +224,8 @@ constexpr char kMixedBatch[] =
 
 TEST(Cli, ABatchCollectsTheCallsAfterAFailedOneAndMarksItsRowMissing) {
   WriteFile(Scratch("mixed.gss"), kMixedBatch);
-  Result result = RunCli("\"" + Scratch("mixed.gss") + "\" --batch 6 f=\"" + Scratch("rows.csv") + "\"");
+  Result result =
+      RunCli("\"" + Scratch("mixed.gss") + "\" --batch 6 f=\"" + Scratch("rows.csv") + "\"");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(ReadFile(Scratch("rows.csv")), "1,0.1\n2,0.2\n,\n4,0.4\n,\n6,0.6\n");
   EXPECT_NE(result.err.find("vantrel: call 3 failed: its first result has 4 values where "

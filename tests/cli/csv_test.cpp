@@ -26,11 +26,21 @@ TEST(CsvInput, AcceptsWhatSpreadsheetsWrite) {
   const Accepted cases[] = {
       {"1,2\n3,4\n", false, 2, 2, {1, 2, 3, 4}},
       {"1,2\r\n3,4\r\n", false, 2, 2, {1, 2, 3, 4}},
-      {"\xEF\xBB\xBF" "1,2\n", false, 1, 2, {1, 2}},
+      {"\xEF\xBB\xBF"
+       "1,2\n",
+       false,
+       1,
+       2,
+       {1, 2}},
       {"1;2.5\n-3;4e2\n", false, 2, 2, {1, 2.5, -3, 400}},
       {"1\t2\n3\t4", false, 2, 2, {1, 2, 3, 4}},
       {"x,y\n1,2\n", true, 1, 2, {1, 2}},
-      {"\xEF\xBB\xBF" "a;b\r\n1;2\r\n", true, 1, 2, {1, 2}},
+      {"\xEF\xBB\xBF"
+       "a;b\r\n1;2\r\n",
+       true,
+       1,
+       2,
+       {1, 2}},
       {"1,,3\n.,5, . \n", false, 2, 3, {1, M, 3, M, 5, M}},
       {" 1 , +2 ,\"3\"\n", false, 1, 3, {1, 2, 3}},
       {"1\n\n3\n", false, 3, 1, {1, M, 3}},
@@ -69,7 +79,9 @@ TEST(CsvInput, SaysWhatIsWrongAndWhere) {
       {"1e,2\n", false, "m.csv:1:1: not a decimal number, found '1e'"},
       {"1,2 3\n", false, "m.csv:1:3: not a decimal number, found '2 3'"},
       {"x,y\n1,2\n", false, "m.csv:1:1: not a decimal number, found 'x'"},
-      {"\xEF\xBB\xBF" "1,-\n", false, "m.csv:1:3: not a decimal number, found '-'"},
+      {"\xEF\xBB\xBF"
+       "1,-\n",
+       false, "m.csv:1:3: not a decimal number, found '-'"},
       {"1,2\n3\n", false, "m.csv:2:2: row has 1 value, the first row 2 values, found '3'"},
       {"1,2\r\n3,4,55\r\n", false,
        "m.csv:2:5: row has 3 values, the first row 2 values, found '55'"},
@@ -92,13 +104,13 @@ TEST(CsvOutput, TheShortestTextThatReadsBackToTheSameDouble) {
   const struct {
     double value;
     const char *text;
-  } cases[] = {{-0.025, "-0.025"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
+  } cases[] = {{-0.025, "-0.025"}, {0.1, "0.1"},      {1.0 / 3, "0.3333333333333333"},
                {100, "100"},       {1e300, "1e+300"}, {-0.0, "-0"},
                {5e-324, "5e-324"}, {kMissing, ""}};
   for (const auto &c : cases) EXPECT_EQ(cli::FormatNumber(c.value), c.text) << c.text;
   // Read back by the reader, every written value is the same double.
-  const std::vector<double> values = {0.1 + 0.2, 1e-310, 123456789.123456789, -2.5e-17, kMissing,
-                                      6.02214076e23};
+  const std::vector<double> values = {0.1 + 0.2, 1e-310,   123456789.123456789,
+                                      -2.5e-17,  kMissing, 6.02214076e23};
   std::string csv = cli::MatrixCsv(2, 3, values);
   cli::CsvMatrix matrix;
   std::string error;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/private_temp.h"
 #include "platform.h"
 #include "support/bridge_test.h"
+#include "support/private_temp.h"
 #include "support/programs.h"
 #include "vantrel_ge.h"
 

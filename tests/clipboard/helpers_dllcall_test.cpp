@@ -16,7 +16,6 @@ using vt::TakeErrorText;
 
 class ClipboardHelpersFromEngineCode : public vt::PrivateTempWorkspaceTest {
  protected:
-
   static int Run(std::string code) {
     code = "dlibrary vantrel_ge; " + code;
     return ge_Exec(code.data(), 0, 0, 1);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "clipboard/clipboard_fixture.h"
-#include "support/private_temp.h"
 #include "core_state.h"
 #include "support/engine_fake.h"
+#include "support/private_temp.h"
 #include "support/process_state.h"
 
 namespace {

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 class ArgListTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +61,8 @@ TEST_F(ArgListTest, EngineGivingNoListLeavesTheSlotAndFreesNothingItKeeps) {
     vt::EngineFailures failures(engine);
     failures.FailAt(vt::EngineFunction::GAUSS_CreateArgList, failing, false, 77);
     EXPECT_EQ(ge_CreateArgList(8), 1);
-    EXPECT_EQ(vt::TakeErrorText(), vt::EngineError(77, "ge_CreateArgList", vt::EngineErrorText(77)));
+    EXPECT_EQ(vt::TakeErrorText(),
+              vt::EngineError(77, "ge_CreateArgList", vt::EngineErrorText(77)));
     EXPECT_EQ(vt::state::CurrentArgList(), 8);
     EXPECT_EQ(vt::state::ArgListCreated(8), 0);
     // The list made before the failing call is not kept, so it is freed.
@@ -117,9 +117,8 @@ struct CheckCase {
 
 TEST_F(ArgListTest, SetRefusesBadIdsWithTheEngineErrorSet) {
   ASSERT_EQ(ge_CreateArgList(1), 0);
-  const CheckCase cases[] = {{0, 58, "Invalid AL ID"},
-                             {1025, 58, "Invalid AL ID"},
-                             {7, 25, "AL not yet created"}};
+  const CheckCase cases[] = {
+      {0, 58, "Invalid AL ID"}, {1025, 58, "Invalid AL ID"}, {7, 25, "AL not yet created"}};
   for (const auto &c : cases) {
     GAUSS_SetError(0);
     EXPECT_EQ(ge_SetArgList(c.id), 1);

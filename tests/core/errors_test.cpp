@@ -1,4 +1,6 @@
 // The two reporters, the error modes and the error text.
+#include "errors.h"
+
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core_state.h"
-#include "errors.h"
 #include "gauss_api.h"
 #include "output_buffers.h"
 #include "registries.h"
@@ -16,7 +17,6 @@
 #include "support/process_state.h"
 
 namespace {
-
 
 TEST(Reporters, ComposeTheThreeFormatsByteForByte) {
   ge_ErrorMode(0);
@@ -74,9 +74,8 @@ TEST(Reporters, TakeOverTheEngineErrorOutputInEitherMode) {
   GAUSS_SetError(30);
   ge_ReportEngineError("appended");
   ge_ReportError(0, "next", "plain");
-  EXPECT_EQ(vt::TakeErrorText(),
-            vt::EngineError(30, "appended", vt::EngineErrorText(30)) + "\nsecond" +
-                vt::OwnError("next", "plain"));
+  EXPECT_EQ(vt::TakeErrorText(), vt::EngineError(30, "appended", vt::EngineErrorText(30)) +
+                                     "\nsecond" + vt::OwnError("next", "plain"));
 }
 
 TEST(Reporters, CutErrorOutputAtItsSizeAndTheErrorTextAtItsSize) {

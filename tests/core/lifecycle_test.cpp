@@ -19,7 +19,6 @@
 
 namespace {
 
-
 TEST(LoadStep, LeavesTheStateOfALoadedLibrary) {
   EXPECT_EQ(vt::state::ErrorMode(), 1);
   EXPECT_EQ(vt::state::LastStatus(), 0);
@@ -28,7 +27,8 @@ TEST(LoadStep, LeavesTheStateOfALoadedLibrary) {
   EXPECT_EQ(vt::state::CurrentWorkspace(), -1);
   EXPECT_EQ(vt::state::CurrentArgList(), -1);
   EXPECT_EQ(vt::state::ArgGetIndex(), -1);
-  for (int id = 0; id <= ge::core::kMaxWorkspaceId; ++id) EXPECT_EQ(vt::state::WorkspaceCreated(id), 0);
+  for (int id = 0; id <= ge::core::kMaxWorkspaceId; ++id)
+    EXPECT_EQ(vt::state::WorkspaceCreated(id), 0);
   for (int id = 1; id <= ge::core::kMaxArgListId; ++id) EXPECT_EQ(vt::state::ArgListCreated(id), 0);
 
   int scope = -1;
@@ -105,9 +105,9 @@ TEST(MissingValue, EveryNaNIsMissingAndNothingElse) {
     int isMissing;
   } cases[] = {
       {missing, 1},
-      {-missing, 1},                          // sign bit set
-      {FromBits(0x7FF0000000000001ULL), 1},   // signalling NaN
-      {FromBits(0xFFF8000000000000ULL), 1},   // negative quiet NaN
+      {-missing, 1},                         // sign bit set
+      {FromBits(0x7FF0000000000001ULL), 1},  // signalling NaN
+      {FromBits(0xFFF8000000000000ULL), 1},  // negative quiet NaN
       {std::numeric_limits<double>::infinity(), 0},
       {-std::numeric_limits<double>::infinity(), 0},
       {0.0, 0},

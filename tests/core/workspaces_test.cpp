@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The hooks in the order they were installed.
 std::vector<void *> g_installed;
 
@@ -111,9 +110,8 @@ TEST_P(RefusedStartTest, ShowsABoxInEveryModeThenReportsTheEngineError) {
   ASSERT_EQ(platform.messages().size(), 1u);
   EXPECT_EQ(platform.messages()[0].caption, "Vantrel_GE5");
   EXPECT_EQ(platform.messages()[0].text, GetParam().shown);
-  EXPECT_EQ(vt::TakeErrorText(),
-            vt::EngineError(startResult, "DllMain - Initialization",
-                            vt::EngineErrorText(startResult)));
+  EXPECT_EQ(vt::TakeErrorText(), vt::EngineError(startResult, "DllMain - Initialization",
+                                                 vt::EngineErrorText(startResult)));
   EXPECT_TRUE(g_installed.empty());
   EXPECT_EQ(vt::state::CurrentWorkspace(), -1) << "the id is not examined";
   EXPECT_EQ(vt::state::WorkspaceCreated(1), 0);
@@ -231,9 +229,10 @@ struct RangeCase {
 TEST(Workspaces, IdsOutsideZeroToSixtyFourAreRefused) {
   ge_ErrorMode(0);
   ASSERT_EQ(ge_CreateWorkspace(1, "w"), 0);
-  const RangeCase cases[] = {
-      {CreateNamed, -1, "ge_CreateWorkspace"}, {CreateNamed, 65, "ge_CreateWorkspace"},
-      {ClearNumbered, -1, "ge_ClearWorkspace"}, {ClearNumbered, 65, "ge_ClearWorkspace"}};
+  const RangeCase cases[] = {{CreateNamed, -1, "ge_CreateWorkspace"},
+                             {CreateNamed, 65, "ge_CreateWorkspace"},
+                             {ClearNumbered, -1, "ge_ClearWorkspace"},
+                             {ClearNumbered, 65, "ge_ClearWorkspace"}};
   for (const auto &c : cases) {
     vt::EngineFake engine;
     EXPECT_EQ(c.operation(c.id), 1);

@@ -55,8 +55,8 @@ TEST_F(MatrixTest, PutIndexRuleAppendsReplacesOrRefuses) {
     int status;
     int count;
     double second;  // argument 2 afterwards
-  } cases[] = {{3, 0, 3, 20}, {0, 0, 3, 20}, {2, 0, 2, 99}, {1, 0, 2, 20},
-               {4, 1, 2, 20}, {-1, 1, 2, 20}};
+  } cases[] = {{3, 0, 3, 20}, {0, 0, 3, 20}, {2, 0, 2, 99},
+               {1, 0, 2, 20}, {4, 1, 2, 20}, {-1, 1, 2, 20}};
   for (const auto &c : cases) {
     ASSERT_EQ(ge_CreateArgList(2), 0);
     const double first = 10, second = 20, put = 99;
@@ -110,9 +110,7 @@ TEST_F(MatrixTest, AGetMovesTheMatrixOutSoASecondReadIsRefused) {
 
 TEST_F(MatrixTest, ImpossibleDimensionsAreRefusedBeforeTheEngine) {
   const double value = 1;
-  const struct {
-    int rows, cols;
-  } cases[] = {{-1, 2}, {2, -1}, {65536, 65536}, {2, 1 << 30}};
+  const struct { int rows, cols; } cases[] = {{-1, 2}, {2, -1}, {65536, 65536}, {2, 1 << 30}};
   for (const auto &c : cases) {
     vt::EngineFake engine;
     EXPECT_EQ(ge_MatPut("x", c.rows, c.cols, &value), 1);

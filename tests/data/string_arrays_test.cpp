@@ -51,14 +51,14 @@ TEST_F(StringArrayTest, PackedPutsTakeAtMost8191Elements) {
   ge_ReportError(0, "earlier", "kept");
   vt::EngineFake engine;
   EXPECT_EQ(ge_StrArrayPut("big", 2, 4096, block.data(), lengths.data()), 1);
-  EXPECT_EQ(TakeErrorText(), OwnError("earlier", "kept") +
-                                 OwnError("ge_StrArrayPut",
-                                          "Maximum number of string array elements = 8190"));
+  EXPECT_EQ(TakeErrorText(),
+            OwnError("earlier", "kept") +
+                OwnError("ge_StrArrayPut", "Maximum number of string array elements = 8190"));
   EXPECT_EQ(engine.TotalCalls(), 0);
 
   EXPECT_EQ(ge_StrArrayPutArg(1, 0, 2, 4096, block.data(), lengths.data()), 1);
-  EXPECT_EQ(TakeErrorText(), OwnError("ge_StrArrayPutArg",
-                                      "Maximum number of string array elements = 8190"));
+  EXPECT_EQ(TakeErrorText(),
+            OwnError("ge_StrArrayPutArg", "Maximum number of string array elements = 8190"));
   EXPECT_EQ(engine.Calls("GAUSS_StringArray"), 0);
 }
 
@@ -69,7 +69,9 @@ TEST_F(StringArrayTest, PackedPutsRefuseWhatWouldReadOutsideTheBlock) {
     int rows, cols;
     const char *block;
     const int *lengths;
-  } cases[] = {{1, 1, block, negative}, {-1, 1, block, negative}, {1, 1, nullptr, negative},
+  } cases[] = {{1, 1, block, negative},
+               {-1, 1, block, negative},
+               {1, 1, nullptr, negative},
                {65536, 65536, block, negative}};
   for (const auto &c : cases) {
     vt::EngineFake engine;
@@ -110,8 +112,11 @@ TEST_F(StringArrayTest, ElementGetsCheckTheRowBeforeTheColumn) {
   const struct {
     int row, col;
     const char *text;
-  } cases[] = {{0, 1, "Row error"}, {3, 1, "Row error"}, {3, 9, "Row error"},
-               {2, 4, "Column error"}, {1, 0, "Column error"}};
+  } cases[] = {{0, 1, "Row error"},
+               {3, 1, "Row error"},
+               {3, 9, "Row error"},
+               {2, 4, "Column error"},
+               {1, 0, "Column error"}};
   for (const auto &c : cases) {
     vt::EngineFake engine;
     char buffer[8] = "#";
@@ -192,8 +197,7 @@ TEST_F(StringArrayTest, PointerTablePutArgCopiesAndLeavesTheHostsTable) {
 
 TEST_F(StringArrayTest, EngineRefusalsAreReportedUnderTheirCallers) {
   vt::EngineFake engine;
-  engine.overrides.GAUSS_CopyStringArrayToArg = [](GAUSS_ArgList_t *, GAUSS_StringArray_t *,
-                                                   int) {
+  engine.overrides.GAUSS_CopyStringArrayToArg = [](GAUSS_ArgList_t *, GAUSS_StringArray_t *, int) {
     GAUSS_SetError(44);
     return 44;
   };

@@ -120,8 +120,8 @@ TEST_F(SymbolTest, ClearEmptiesEachTypeItsOwnWay) {
     EXPECT_EQ(size, 1);
   }
   EXPECT_EQ(ge_GlobalClear("absent"), 1);
-  EXPECT_EQ(TakeErrorText(), vt::EngineError(604, "ge_GlobalClear: Symbol not found",
-                                             "Undefined symbol: absent"))
+  EXPECT_EQ(TakeErrorText(),
+            vt::EngineError(604, "ge_GlobalClear: Symbol not found", "Undefined symbol: absent"))
       << "the engine's error number and a text that names the symbol";
 }
 
@@ -207,8 +207,7 @@ TEST_F(SymbolTest, GlobalToArgMovesMatricesUnlessOneAndCopiesStringsUnlessZero) 
   EXPECT_EQ(ge_GlobalToArg(1, 9, 1, "s", 1), 1);
   EXPECT_EQ(TakeErrorText(), OwnError("ge_GlobalToArg", "Invalid argument"));
   EXPECT_EQ(ge_GlobalToArg(1, 0, 1, "absent", 1), 1);
-  EXPECT_NE(TakeErrorText().find("called by ge_GlobalToArg: Symbol not found:"),
-            std::string::npos);
+  EXPECT_NE(TakeErrorText().find("called by ge_GlobalToArg: Symbol not found:"), std::string::npos);
 }
 
 TEST_F(SymbolTest, ArgToArgAppendsAndCopiesOrMovesTheResult) {
@@ -258,14 +257,12 @@ TEST_F(SymbolTest, EngineRefusalsNameTheFailingStep) {
   ASSERT_EQ(ge_StrPut("s", "x"), 0);
   PutStringArray("sa");
   vt::EngineFake engine;
-  engine.overrides.GAUSS_GetMatrixAndClear = [](GAUSS_Workspace *,
-                                                const char *) -> GAUSS_Matrix_t * {
-    return nullptr;
+  engine.overrides.GAUSS_GetMatrixAndClear =
+      [](GAUSS_Workspace *, const char *) -> GAUSS_Matrix_t * { return nullptr; };
+  engine.overrides.GAUSS_GetMatrixInfo = [](GAUSS_Workspace *, GAUSS_MatrixInfo_t *, const char *) {
+    return 1;
   };
-  engine.overrides.GAUSS_GetMatrixInfo = [](GAUSS_Workspace *, GAUSS_MatrixInfo_t *,
-                                            const char *) { return 1; };
-  engine.overrides.GAUSS_MoveStringArrayToArg = [](GAUSS_ArgList_t *, GAUSS_StringArray_t *a,
-                                                   int) {
+  engine.overrides.GAUSS_MoveStringArrayToArg = [](GAUSS_ArgList_t *, GAUSS_StringArray_t *a, int) {
     GAUSS_FreeStringArray(a);
     return 1;
   };

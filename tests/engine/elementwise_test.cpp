@@ -45,7 +45,9 @@ TEST_F(Elementwise, RowsAndColumnsExpandAgainstTheOtherOperand) {
       {"{1 2 3} - {1, 2, 3}", 3, 3, {0, 1, 2, -1, 0, 1, -2, -1, 0}},
       // The statistics idioms: centring and scaling the columns.
       {"a - meanc(a)'", 2, 3, {-1.5, -1.5, -1.5, 1.5, 1.5, 1.5}},
-      {"(a - meanc(a)') ./ stdc(a)'", 2, 3,
+      {"(a - meanc(a)') ./ stdc(a)'",
+       2,
+       3,
        {-0.7071067811865475, -0.7071067811865475, -0.7071067811865475, 0.7071067811865475,
         0.7071067811865475, 0.7071067811865475}},
   };
@@ -63,12 +65,9 @@ TEST_F(Elementwise, OtherShapeMismatchesNameBothShapes) {
     const char *expression;
     const char *shapes;
   } cases[] = {
-      {"a + {1 2}", "2x3 + 1x2"},
-      {"a - {1, 2, 3}", "2x3 - 3x1"},
-      {"{1 2 3} .* {1 2}", "1x3 .* 1x2"},
-      {"a ./ (a ~ a)", "2x3 ./ 2x6"},
-      {"(a | a) .< a", "4x3 .< 2x3"},
-      {"{1, 2, 3} % c", "3x1 % 2x1"},
+      {"a + {1 2}", "2x3 + 1x2"},         {"a - {1, 2, 3}", "2x3 - 3x1"},
+      {"{1 2 3} .* {1 2}", "1x3 .* 1x2"}, {"a ./ (a ~ a)", "2x3 ./ 2x6"},
+      {"(a | a) .< a", "4x3 .< 2x3"},     {"{1, 2, 3} % c", "3x1 % 2x1"},
   };
   for (const auto &c : cases) {
     const RunResult r = Run(std::string("z = ") + c.expression + ";");

@@ -67,7 +67,8 @@ inline NistSet ReadNist(const std::string &name) {
       ++set.rows;
     }
     if (!After(line, "certified_B:").empty()) set.certified = Numbers(After(line, "certified_B:"));
-    if (!After(line, "degree:").empty()) degree = static_cast<int>(Numbers(After(line, "degree:"))[0]);
+    if (!After(line, "degree:").empty())
+      degree = static_cast<int>(Numbers(After(line, "degree:"))[0]);
     if (line.rfind("intercept: no", 0) == 0) intercept = false;
     if (line.rfind("data:", 0) == 0) inData = true;
   }

@@ -70,10 +70,9 @@ TEST_F(Nist, EveryCoefficientOfEverySetMatchesItsCertifiedValue) {
 // The exact least-squares solution of Filip's rounded doubles
 // (nist/rounded_filip.py).
 const std::vector<double> kFilipRounded = {
-    -1467.4896313887714,   -2772.1796242619316,     -2316.371108609359,
-    -1127.9739541497518,   -354.47823785523082,     -75.124202624351739,
-    -10.875318164699452,   -1.0622149986404843,     -0.067019116274456239,
-    -0.0024678108132356481, -4.0296253014568073e-05};
+    -1467.4896313887714,   -2772.1796242619316,    -2316.371108609359,     -1127.9739541497518,
+    -354.47823785523082,   -75.124202624351739,    -10.875318164699452,    -1.0622149986404843,
+    -0.067019116274456239, -0.0024678108132356481, -4.0296253014568073e-05};
 
 void ExpectFilipRounded(const std::vector<double> &b) {
   ASSERT_EQ(b.size(), kFilipRounded.size());
@@ -81,7 +80,9 @@ void ExpectFilipRounded(const std::vector<double> &b) {
     EXPECT_GE(Lre(b[i], kFilipRounded[i]), 10) << "b" << i << " = " << b[i];
 }
 
-TEST_F(Nist, FilipSolvesItsRoundedProblem) { ExpectFilipRounded(Solve(ReadNist("Filip"), "y / x")); }
+TEST_F(Nist, FilipSolvesItsRoundedProblem) {
+  ExpectFilipRounded(Solve(ReadNist("Filip"), "y / x"));
+}
 
 #if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
 // A Windows host usually runs with the x87 precision control at 53 bits,
@@ -108,8 +109,9 @@ TEST_F(Nist, A53BitX87PrecisionOfTheCallerDoesNotCostDigits) {
 // solved here.
 TEST_F(Nist, LargeProblemsKeepTheirDigits) {
   const int n = 10001, p = 20;
-  Output("rndseed 7; x = rndn(10001, 20) + 3; y = x * seqa(1, 1, 20) + rndn(10001, 1); "
-         "b = y / x;");
+  Output(
+      "rndseed 7; x = rndn(10001, 20) + 3; y = x * seqa(1, 1, 20) + rndn(10001, 1); "
+      "b = y / x;");
   const std::vector<double> x = Values("x", n, p);
   const std::vector<double> y = Values("y", n, 1);
   const std::vector<double> b = Values("b", p, 1);

@@ -30,10 +30,10 @@ TEST_F(Ftos, StarWidthsGiveTheWholeText) {
 
 TEST_F(Ftos, StarValuesBeyondTheLimitsAreRefused) {
   const char *calls[] = {
-      "ftos(1, \"%*f\", 100000, 0)",     "ftos(1, \"%*f\", 1e9, 0)",
+      "ftos(1, \"%*f\", 100000, 0)",      "ftos(1, \"%*f\", 1e9, 0)",
       "ftos(1, \"%*f\", -2147483648, 0)", "ftos(1, \"%*f\", 1025, 0)",
-      "ftos(1, \"%*f\", 2.5, 0)",        "ftos(1, \"%*f\", miss(0, 0), 0)",
-      "ftos(1, \"%.*f\", 0, 301)",       "ftos(1, \"%*.*f\", 5, 1e9)",
+      "ftos(1, \"%*f\", 2.5, 0)",         "ftos(1, \"%*f\", miss(0, 0), 0)",
+      "ftos(1, \"%.*f\", 0, 301)",        "ftos(1, \"%*.*f\", 5, 1e9)",
   };
   for (const char *call : calls) {
     const RunResult r = Run(std::string("s = ") + call + ";");

@@ -202,8 +202,8 @@ TEST_F(BatchTest, ClosingAFinishedThreadJoinsItOnce) {
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(ge_ThreadClose(1), 0);
   EXPECT_EQ(ge_ThreadClose(1), 1);
-  EXPECT_EQ(TakeErrorText(), "Error 3 called by ge_ThreadClose.  \nError text:  " +
-                                 std::string(strerror(3)) + " ");
+  EXPECT_EQ(TakeErrorText(),
+            "Error 3 called by ge_ThreadClose.  \nError text:  " + std::string(strerror(3)) + " ");
   EXPECT_EQ(ge_ThreadDetach(1), 1);
   EXPECT_EQ(TakeErrorText(), "Error 22 called by ge_ThreadDetach.  \nError text:  " +
                                  std::string(strerror(22)) + " ");

@@ -30,7 +30,6 @@ class EngineRunTest : public testing::Test {
   static int Run(std::string code) { return ge_Exec(code.data(), 0, 0, 1); }
 
   static std::string TakeOutput() { return vt::TakeOutput(); }
-
 };
 
 TEST_F(EngineRunTest, ASynchronousRunReturnsExactlyWhatItPrinted) {
@@ -89,8 +88,8 @@ TEST_F(EngineRunTest, ABatchOfThreeCallsGathersTheirRowsInLaunchOrder) {
   EXPECT_EQ(rows, (std::vector<double>{1, 1, 1, 2, 2, 2, 3, 3, 3}));
   std::string expected;
   for (int k = 1; k <= 3; ++k) {
-    expected += "\r\nOutput from Thread # " + std::to_string(k) + "\r\nk=      " +
-                std::to_string(k) + ".00000000\r\n\r\nEnd of Thread Output\r\n";
+    expected += "\r\nOutput from Thread # " + std::to_string(k) +
+                "\r\nk=      " + std::to_string(k) + ".00000000\r\n\r\nEnd of Thread Output\r\n";
   }
   EXPECT_EQ(TakeOutput(), expected);
 }

@@ -1,10 +1,11 @@
 // Classification, the program-text check, and compile-and-execute.
+#include "evaluation.h"
+
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 
-#include "evaluation.h"
 #include "exec/exec_fixture.h"
 #include "gauss_api.h"
 

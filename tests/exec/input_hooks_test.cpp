@@ -1,5 +1,7 @@
 // The engine's input hooks: the pending character, the poll, the time-out
 // and where cancellation may act.
+#include "input_hooks.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "core_state.h"
-#include "input_hooks.h"
 #include "support/bridge_test.h"
 #include "support/platform_recorder.h"
 #include "support/process_state.h"

@@ -34,7 +34,8 @@ std::size_t OwnStackReservation() {
   char *const base = static_cast<char *>(here.AllocationBase);
   std::size_t total = 0;
   MEMORY_BASIC_INFORMATION region = {};
-  for (char *p = base; VirtualQuery(p, &region, sizeof region) != 0 && region.AllocationBase == base;
+  for (char *p = base;
+       VirtualQuery(p, &region, sizeof region) != 0 && region.AllocationBase == base;
        p += region.RegionSize) {
     total += region.RegionSize;
   }

@@ -45,9 +45,10 @@ std::string Demangled(const std::string &declaration) {
   for (std::string parameter; std::getline(in, parameter, ',');) {
     parameter = std::regex_replace(parameter, std::regex(R"(^\s+|\s*\w+\s*$)"), "");
     parameter = std::regex_replace(parameter, std::regex(R"(\s*\*)"), " *");
-    parameter = std::regex_replace(parameter, std::regex(R"(^(Mat2DStruct|StrStruct|StringStruct))"),
-                                   "struct $1");
-    if (sizeof(void *) == 8) parameter = std::regex_replace(parameter, std::regex(R"(\*)"), "* __ptr64");
+    parameter = std::regex_replace(
+        parameter, std::regex(R"(^(Mat2DStruct|StrStruct|StringStruct))"), "struct $1");
+    if (sizeof(void *) == 8)
+      parameter = std::regex_replace(parameter, std::regex(R"(\*)"), "* __ptr64");
     types += (types.empty() ? "" : ",") + parameter;
   }
   if (types.empty()) types = "void";
@@ -95,14 +96,17 @@ TEST_F(MicrosoftNames, CallsThroughThemWork) {
   using MatPut = int GE_CALL_(Mat2DStruct, char *);
   using MatGet = int GE_CALL_(Mat2DStruct *, char *);
   using ThreadBegin = int GE_CALL_(void);
-  auto *create = Get<Create>(name("?WorkspaceCreate@Vantrel@@QAEHH@Z", "?WorkspaceCreate@Vantrel@@SAHH@Z"));
+  auto *create =
+      Get<Create>(name("?WorkspaceCreate@Vantrel@@QAEHH@Z", "?WorkspaceCreate@Vantrel@@SAHH@Z"));
   auto *valPut = Get<ValPut>(name("?ValPut@Vantrel@@QAEHNPAD@Z", "?ValPut@Vantrel@@SAHNPEAD@Z"));
-  auto *valGet = Get<ValGet>(name("?ValGet@Vantrel@@QAEHPANPAD@Z", "?ValGet@Vantrel@@SAHPEANPEAD@Z"));
-  auto *matPut = Get<MatPut>(name("?MatPut@Vantrel@@QAEHUMat2DStruct@@PAD@Z",
-                                  "?MatPut@Vantrel@@SAHUMat2DStruct@@PEAD@Z"));
+  auto *valGet =
+      Get<ValGet>(name("?ValGet@Vantrel@@QAEHPANPAD@Z", "?ValGet@Vantrel@@SAHPEANPEAD@Z"));
+  auto *matPut = Get<MatPut>(
+      name("?MatPut@Vantrel@@QAEHUMat2DStruct@@PAD@Z", "?MatPut@Vantrel@@SAHUMat2DStruct@@PEAD@Z"));
   auto *matGet = Get<MatGet>(name("?MatGet@Vantrel@@QAEHPAUMat2DStruct@@PAD@Z",
                                   "?MatGet@Vantrel@@SAHPEAUMat2DStruct@@PEAD@Z"));
-  auto *begin = Get<ThreadBegin>(name("?ThreadBegin@Vantrel@@QAEHXZ", "?ThreadBegin@Vantrel@@SAHXZ"));
+  auto *begin =
+      Get<ThreadBegin>(name("?ThreadBegin@Vantrel@@QAEHXZ", "?ThreadBegin@Vantrel@@SAHXZ"));
   ASSERT_TRUE(create && valPut && valGet && matPut && matGet && begin);
   ge_ErrorMode(0);
   ASSERT_EQ(create(3), 0);

@@ -99,7 +99,7 @@ class DisplayTest : public testing::Test {
         g_statements.push_back(text);
       }
       return vt::EngineFake::Current().real().GAUSS_CompileString(workspace, text, readOnly,
-                                                                   threadSafe);
+                                                                  threadSafe);
     };
   }
 
@@ -185,10 +185,8 @@ TEST_F(DisplayTest, ATempThatIsUnsetEmptyNoFolderOrTooLongIsReported) {
   const struct {
     const char *temp;
     std::string text;
-  } cases[] = {{nullptr, missing},
-               {"", missing},
-               {file.c_str(), missing},
-               {tooLong.c_str(), tooLongText}};
+  } cases[] = {
+      {nullptr, missing}, {"", missing}, {file.c_str(), missing}, {tooLong.c_str(), tooLongText}};
   for (const auto &c : cases) {
     SetEnvironment("TEMP", c.temp);
     ge_OutputBufferSet("still here");

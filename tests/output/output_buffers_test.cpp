@@ -1,4 +1,6 @@
 // Per-thread output capture: staging, growth, CR LF form, reading.
+#include "output_buffers.h"
+
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "errors.h"
-#include "output_buffers.h"
 #include "support/bridge_test.h"
 
 namespace {
@@ -79,8 +80,7 @@ TEST_P(CRLFTest, ReadingGivesTheCRLFFormAndItsSizes) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, CRLFTest,
                          testing::Values(CRLFCase{"a\n\nb", "a\r\n\r\nb"},
-                                         CRLFCase{"x\r\ny", "x\r\r\ny"},
-                                         CRLFCase{"\n", "\r\n"},
+                                         CRLFCase{"x\r\ny", "x\r\r\ny"}, CRLFCase{"\n", "\r\n"},
                                          CRLFCase{"no line end", "no line end"},
                                          CRLFCase{"ends\n", "ends\r\n"}));
 

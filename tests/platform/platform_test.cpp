@@ -1,12 +1,13 @@
 // The platform layer's real services: global atoms and the clipboard shared
 // with a second process, the environment, starting programs.
+#include "platform.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 #include <vector>
 
-#include "platform.h"
 #include "support/environment.h"
 #include "support/programs.h"
 

@@ -54,8 +54,8 @@ inline std::string OwnError(const std::string &caller, const std::string &text) 
 
 // The report of an engine error.
 inline std::string EngineError(int number, const std::string &caller, const std::string &text) {
-  return "Error " + std::to_string(number) + " called by " + caller +
-         ":  \nError text:  " + text + " ";
+  return "Error " + std::to_string(number) + " called by " + caller + ":  \nError text:  " + text +
+         " ";
 }
 
 // The engine's text for an error number.

@@ -32,8 +32,8 @@ struct Plan {
 std::mutex g_mutex;
 EngineFailures *g_current = nullptr;
 Plan g_plan;
-int g_calls = 0;      // calls counted by the plan
-int g_failable = 0;   // calls of failable functions since the plan
+int g_calls = 0;     // calls counted by the plan
+int g_failable = 0;  // calls of failable functions since the plan
 std::vector<EngineFailures::Failure> g_failures;
 // What each failable function called before the failures were installed.
 ge::engine::Api g_next{};
@@ -91,16 +91,16 @@ void ReleaseTakenOver(EngineFunction function, Arguments... arguments) {
   if (TakesRecordOver(function)) (Release(arguments), ...);
 }
 
-#define VT_FAILING_(ret, name, params, args)                                          \
-  ret Failing_##name params {                                                         \
-    int error = 0;                                                                    \
-    if (ShouldFail(IndexOf(EngineFunction::name), &error)) {                          \
+#define VT_FAILING_(ret, name, params, args)                                                \
+  ret Failing_##name params {                                                               \
+    int error = 0;                                                                          \
+    if (ShouldFail(IndexOf(EngineFunction::name), &error)) {                                \
       [](auto... arguments) { ReleaseTakenOver(EngineFunction::name, arguments...); } args; \
-      EngineFake::Current().real().GAUSS_SetError(error);                             \
-      return FailureResult<ret>(EngineFunction::name, error);                         \
-    }                                                                                 \
-    auto *next = g_next.name != nullptr ? g_next.name : EngineFake::Current().real().name; \
-    return next args;                                                                 \
+      EngineFake::Current().real().GAUSS_SetError(error);                                   \
+      return FailureResult<ret>(EngineFunction::name, error);                               \
+    }                                                                                       \
+    auto *next = g_next.name != nullptr ? g_next.name : EngineFake::Current().real().name;  \
+    return next args;                                                                       \
   }
 GE_ENGINE_FUNCTIONS(VT_FAILING_)
 #undef VT_FAILING_
@@ -118,10 +118,10 @@ EngineFailures::EngineFailures(EngineFake &fake) : fake_(fake) {
   if (g_current != nullptr) std::abort();  // one at a time
   g_current = this;
   Stop();
-#define VT_INSTALL_(ret, name, params, args)          \
-  if (CanFail(EngineFunction::name)) {                \
-    g_next.name = fake_.overrides.name;               \
-    fake_.overrides.name = &Failing_##name;           \
+#define VT_INSTALL_(ret, name, params, args) \
+  if (CanFail(EngineFunction::name)) {       \
+    g_next.name = fake_.overrides.name;      \
+    fake_.overrides.name = &Failing_##name;  \
   }
   GE_ENGINE_FUNCTIONS(VT_INSTALL_)
 #undef VT_INSTALL_

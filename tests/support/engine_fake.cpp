@@ -34,13 +34,13 @@ thread_local const void *g_callSite = nullptr;
 #define VT_CALL_SITE_() __builtin_return_address(1)
 #endif
 
-#define VT_COUNTED_(ret, name, params, args)                                              \
-  ret Counted_##name params {                                                             \
-    g_calls[k_##name]++;                                                                  \
-    g_callSite = VT_CALL_SITE_();                                                         \
-    auto *function = g_current->overrides.name != nullptr ? g_current->overrides.name     \
-                                                          : g_current->real().name;       \
-    return function args;                                                                 \
+#define VT_COUNTED_(ret, name, params, args)                                                       \
+  ret Counted_##name params {                                                                      \
+    g_calls[k_##name]++;                                                                           \
+    g_callSite = VT_CALL_SITE_();                                                                  \
+    auto *function =                                                                               \
+        g_current->overrides.name != nullptr ? g_current->overrides.name : g_current->real().name; \
+    return function args;                                                                          \
   }
 GE_ENGINE_FUNCTIONS(VT_COUNTED_)
 #undef VT_COUNTED_

@@ -36,13 +36,20 @@ enum class PlatformCall {
 
 inline const char *NameOf(PlatformCall call) {
   switch (call) {
-    case PlatformCall::kAddGlobalAtom: return "AddGlobalAtom";
-    case PlatformCall::kDeleteGlobalAtom: return "DeleteGlobalAtom";
-    case PlatformCall::kSetClipboardText: return "SetClipboardText";
-    case PlatformCall::kGetClipboardText: return "GetClipboardText";
-    case PlatformCall::kClearClipboard: return "ClearClipboard";
-    case PlatformCall::kWriteTextFile: return "WriteTextFile";
-    case PlatformCall::kShowTextFile: return "ShowTextFile";
+    case PlatformCall::kAddGlobalAtom:
+      return "AddGlobalAtom";
+    case PlatformCall::kDeleteGlobalAtom:
+      return "DeleteGlobalAtom";
+    case PlatformCall::kSetClipboardText:
+      return "SetClipboardText";
+    case PlatformCall::kGetClipboardText:
+      return "GetClipboardText";
+    case PlatformCall::kClearClipboard:
+      return "ClearClipboard";
+    case PlatformCall::kWriteTextFile:
+      return "WriteTextFile";
+    case PlatformCall::kShowTextFile:
+      return "ShowTextFile";
   }
   return "?";
 }
@@ -55,7 +62,9 @@ class FailingDesktop : public ge::platform::PlatformWrapper {
   FailingDesktop(const FailingDesktop &) = delete;
   FailingDesktop &operator=(const FailingDesktop &) = delete;
 
-  void FailAt(PlatformCall call, int n, bool persistent) { Plan(static_cast<int>(call), n, persistent); }
+  void FailAt(PlatformCall call, int n, bool persistent) {
+    Plan(static_cast<int>(call), n, persistent);
+  }
   void FailAtCall(int k, bool persistent) { Plan(-1, k, persistent); }
   void Stop() {
     std::lock_guard<std::mutex> lock(mutex_);

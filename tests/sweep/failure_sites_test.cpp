@@ -107,8 +107,13 @@ std::vector<Step> EngineWorkflow() {
          return AnyFailed({Keep(ge_PathGet(home)), Keep(ge_PathSet(home))});
        }},
       {"ge_CreateWorkspace 2",
-       [] { return AnyFailed({Keep(ge_CreateWorkspace(2, "Sweep#2")), Keep(ge_SetWorkspace(1))}); }},
-      {"ge_CreateArgList", [] { return AnyFailed({Keep(ge_CreateArgList(2)), Keep(ge_CreateArgList(1))}); }},
+       [] {
+         return AnyFailed({Keep(ge_CreateWorkspace(2, "Sweep#2")), Keep(ge_SetWorkspace(1))});
+       }},
+      {"ge_CreateArgList",
+       [] {
+         return AnyFailed({Keep(ge_CreateArgList(2)), Keep(ge_CreateArgList(1))});
+       }},
       {"ge_MatPut", [] { return ge_MatPut("m", 2, 2, kValues); }},
       {"ge_MatPutArg", [] { return ge_MatPutArg(1, 0, 2, 2, kValues); }},
       {"ge_StrPut", [] { return ge_StrPut("s", "text"); }},
@@ -119,9 +124,10 @@ std::vector<Step> EngineWorkflow() {
       {"gestrarrayputarg", [] { return gestrarrayputarg(1, 0, 1, 2, texts); }},
       {"ge_Exec program",
        [] {
-         return Exec("y = m * 2; t = s $+ \"!\"; print \"ran\";"
-                     "proc (3) = three(a, b, c, d); retp(a', b $+ \"?\", c); endp;"
-                     "proc (1) = row(k); retp(k * ones(1, 2)); endp;");
+         return Exec(
+             "y = m * 2; t = s $+ \"!\"; print \"ran\";"
+             "proc (3) = three(a, b, c, d); retp(a', b $+ \"?\", c); endp;"
+             "proc (1) = row(k); retp(k * ones(1, 2)); endp;");
        }},
       {"ge_Exec procedure", [] { return Exec("three", 1, 2, 2); }},
       {"ge_MatSize, ge_MatGet",
@@ -142,8 +148,9 @@ std::vector<Step> EngineWorkflow() {
        [] {
          char text[16];
          int length = 0, needed = 0;
-         return AnyFailed({Keep(ge_StrArrayGet("sa", 1, 2, text, &length)),
-                           Keep(ge_StrArrayGetSized("sa", 1, 1, text, sizeof text, &length, &needed))});
+         return AnyFailed(
+             {Keep(ge_StrArrayGet("sa", 1, 2, text, &length)),
+              Keep(ge_StrArrayGetSized("sa", 1, 1, text, sizeof text, &length, &needed))});
        }},
       {"ge_ArgInfo, gets of arguments",
        [] {
@@ -160,52 +167,69 @@ std::vector<Step> EngineWorkflow() {
          int rows, cols, length, needed;
          double data[4];
          char text[16];
-         return AnyFailed({Keep(ge_ExecProc(name, 1, 2, 0, 1)),
-                           Keep(ge_StrArrayGetArgSized(2, 3, 1, 1, text, sizeof text, &length, &needed)),
-                           Keep(ge_MatGetArgSized(2, 1, data, 4, &rows, &cols)),
-                           Keep(ge_StrGetArgSized(2, 2, text, sizeof text, &needed))});
+         return AnyFailed(
+             {Keep(ge_ExecProc(name, 1, 2, 0, 1)),
+              Keep(ge_StrArrayGetArgSized(2, 3, 1, 1, text, sizeof text, &length, &needed)),
+              Keep(ge_MatGetArgSized(2, 1, data, 4, &rows, &cols)),
+              Keep(ge_StrGetArgSized(2, 2, text, sizeof text, &needed))});
        }},
       {"ge_GlobalExist, ge_SymGet",
        [] {
          int type, rows, cols, size, attr;
-         return AnyFailed({Keep(ge_GlobalExist("m", &type)), Keep(ge_SymGet("m", &type, &rows, &cols, &size, &attr)),
+         return AnyFailed({Keep(ge_GlobalExist("m", &type)),
+                           Keep(ge_SymGet("m", &type, &rows, &cols, &size, &attr)),
                            Keep(ge_SymGet("s", &type, &rows, &cols, &size, &attr)),
                            Keep(ge_SymGet("sa", &type, &rows, &cols, &size, &attr))});
        }},
       {"ge_GlobalToGlobal",
        [] {
-         return AnyFailed({Keep(ge_GlobalToGlobal(2, "m2", 1, "m", 1)), Keep(ge_GlobalToGlobal(2, "s2", 1, "t", 0))});
+         return AnyFailed({Keep(ge_GlobalToGlobal(2, "m2", 1, "m", 1)),
+                           Keep(ge_GlobalToGlobal(2, "s2", 1, "t", 0))});
        }},
       {"ge_ArgToArg, ge_ArgToGlobal",
        [] {
          char name[] = "three";
-         return AnyFailed({Keep(ge_ExecProc(name, 1, 2, 0, 1)), Keep(ge_ArgToGlobal(1, "g1", 2, 1, 0)),
-                           Keep(ge_ArgToArg(1, 0, 2, 2, 1)), Keep(ge_ArgToArg(1, 0, 2, 3, 0))});
+         return AnyFailed({Keep(ge_ExecProc(name, 1, 2, 0, 1)),
+                           Keep(ge_ArgToGlobal(1, "g1", 2, 1, 0)), Keep(ge_ArgToArg(1, 0, 2, 2, 1)),
+                           Keep(ge_ArgToArg(1, 0, 2, 3, 0))});
        }},
       {"ge_GlobalToArg",
        [] {
-         return AnyFailed({Keep(ge_GlobalToArg(1, 0, 1, "m", 1)), Keep(ge_GlobalToArg(1, 0, 1, "s", 1)),
-                           Keep(ge_GlobalToArg(1, 0, 1, "sa", 1)), Keep(ge_GlobalToArg(1, 0, 1, "y", 0))});
+         return AnyFailed(
+             {Keep(ge_GlobalToArg(1, 0, 1, "m", 1)), Keep(ge_GlobalToArg(1, 0, 1, "s", 1)),
+              Keep(ge_GlobalToArg(1, 0, 1, "sa", 1)), Keep(ge_GlobalToArg(1, 0, 1, "y", 0))});
        }},
-      {"ge_Copy", [] { return AnyFailed({Keep(ge_Copy("m")), Keep(ge_Copy("s")), Keep(ge_Copy("sa"))}); }},
+      {"ge_Copy",
+       [] {
+         return AnyFailed({Keep(ge_Copy("m")), Keep(ge_Copy("s")), Keep(ge_Copy("sa"))});
+       }},
       {"ge_Paste",
        [] {
          return AnyFailed({Keep(ge_Copy("m")), Keep(ge_Paste("pm"))});
-       }, kOutputSwitch},
+       },
+       kOutputSwitch},
       {"ge_Paste text",
        [] {
          return AnyFailed({Keep(ge_Copy("s")), Keep(ge_Paste("ps"))});
-       }, kOutputSwitch},
+       },
+       kOutputSwitch},
       {"ge_GlobalClear",
-       [] { return AnyFailed({Keep(ge_GlobalClear("m")), Keep(ge_GlobalClear("s")), Keep(ge_GlobalClear("sa"))}); }},
-      {"ge_Output", [] { return AnyFailed({Keep(ge_Output("initialize")), Keep(ge_Output("off"))}); }, kOutputSwitch},
+       [] {
+         return AnyFailed(
+             {Keep(ge_GlobalClear("m")), Keep(ge_GlobalClear("s")), Keep(ge_GlobalClear("sa"))});
+       }},
+      {"ge_Output",
+       [] {
+         return AnyFailed({Keep(ge_Output("initialize")), Keep(ge_Output("off"))});
+       },
+       kOutputSwitch},
       {"batch",
        [] {
          const double one = 1, two = 2;
          char rows[] = "rows", end[] = "";
-         int statuses[] = {Keep(ge_CreateArgList(3)), Keep(ge_MatPutArg(3, 0, 1, 1, &one)),
-                           Keep(ge_CreateArgList(4)), Keep(ge_MatPutArg(4, 0, 1, 1, &two)),
-                           Keep(ge_ThreadSet(1, rows, 1)), Keep(LaunchAndFinish("row", 3, 1)),
+         int statuses[] = {Keep(ge_CreateArgList(3)),          Keep(ge_MatPutArg(3, 0, 1, 1, &one)),
+                           Keep(ge_CreateArgList(4)),          Keep(ge_MatPutArg(4, 0, 1, 1, &two)),
+                           Keep(ge_ThreadSet(1, rows, 1)),     Keep(LaunchAndFinish("row", 3, 1)),
                            Keep(LaunchAndFinish("row", 4, 2)), Keep(ge_ThreadSet(2, end, 0))};
          // A wait that ended early leaves threads running: the step ends
          // with them, so that what they reach belongs to it.
@@ -217,7 +241,10 @@ std::vector<Step> EngineWorkflow() {
          return 0;
        }},
       {"ge_ClearArgList, ge_ClearWorkspace",
-       [] { return AnyFailed({Keep(ge_ClearArgList(3)), Keep(ge_ClearArgList(4)), Keep(ge_ClearWorkspace(2))}); }},
+       [] {
+         return AnyFailed(
+             {Keep(ge_ClearArgList(3)), Keep(ge_ClearArgList(4)), Keep(ge_ClearWorkspace(2))});
+       }},
   };
 }
 
@@ -279,14 +306,15 @@ TEST_F(FailureSiteSweep, EveryEngineFailureIsReportedAndTheLibraryStaysUsable) {
         ++reached;
         // A failed symbol-type query answers "absent", which is no failure
         // of the operation: the name is then treated as not there.
-        if (status == 0 && failures.failures()[before].function == EngineFunction::GAUSS_GetSymbolType) {
+        if (status == 0 &&
+            failures.failures()[before].function == EngineFunction::GAUSS_GetSymbolType) {
           if (!persistent) break;
           continue;
         }
         if (status == 0 && step.unexamined != nullptr) {
-          EXPECT_FALSE(report.empty()) << plan << ", in " << step.name << " ("
-                                     << vt::NameOf(failures.failures()[before].function)
-                                     << "): not even reported";
+          EXPECT_FALSE(report.empty())
+              << plan << ", in " << step.name << " ("
+              << vt::NameOf(failures.failures()[before].function) << "): not even reported";
           ++unexamined[step.unexamined];
           if (!persistent) break;
           continue;
@@ -381,13 +409,17 @@ std::vector<PlatformStep> PlatformWorkflow() {
       // The display: a file that cannot be written is reported; a viewer
       // that cannot be started gives -1.
       {"ge_BufferShow", [] { return ge_BufferShow("shown"); },
-       [](int status, const std::string &report) { return Reported(status, report) || status == -1; }},
+       [](int status, const std::string &report) {
+         return Reported(status, report) || status == -1;
+       }},
       {"ge_Display",
        [] {
          ge_OutputBufferSet("captured");
          return ge_Display();
        },
-       [](int status, const std::string &report) { return Reported(status, report) || status == -1; }},
+       [](int status, const std::string &report) {
+         return Reported(status, report) || status == -1;
+       }},
       {"ge_Output show", [] { return ge_Output("show"); },
        [](int status, const std::string &) { return status == -1; }},
   };
@@ -429,10 +461,13 @@ TEST_F(FailureSiteSweep, EveryPlatformFailureEndsAsItsOperationDefines) {
         EXPECT_EQ(step.call(), 0) << plan << ", then " << step.name << ": " << vt::TakeErrorText();
       }
     }
-    std::printf("%s: %d runs, the last without reaching a failure\n",
-                persistent ? "failing from the k-th platform call on" : "failing the k-th platform call", k);
+    std::printf(
+        "%s: %d runs, the last without reaching a failure\n",
+        persistent ? "failing from the k-th platform call on" : "failing the k-th platform call",
+        k);
   }
-  std::printf("failing platform services exercised: %d of 7 (", static_cast<int>(reachedServices.size()));
+  std::printf("failing platform services exercised: %d of 7 (",
+              static_cast<int>(reachedServices.size()));
   for (vt::PlatformCall call : reachedServices) std::printf(" %s", vt::NameOf(call));
   std::printf(" )\n");
 }

@@ -65,8 +65,8 @@ void OutputFile::Append(const char *text, std::size_t length) {
   if (file_ == nullptr) file_ = std::fopen(path_.c_str(), "ab");
   // Flushed at once: the file is shown by other programs while the engine
   // keeps it open, and a full disk shows now, not at the close.
-  const bool written = file_ != nullptr && std::fwrite(text, 1, length, file_) == length &&
-                       std::fflush(file_) == 0;
+  const bool written =
+      file_ != nullptr && std::fwrite(text, 1, length, file_) == length && std::fflush(file_) == 0;
   if (written) return;
   // Reported once: the output is switched off until it is switched on again.
   CloseLocked();

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "errors.h"
-#include "names.h"
 #include "interp/diagnostics.h"
 #include "interp/procedure.h"
 #include "interp/system.h"
+#include "names.h"
 
 namespace mtengrt {
 

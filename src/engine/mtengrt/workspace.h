@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "val.h"
 #include "shared_mutex.h"
+#include "val.h"
 #include "value.h"
 
 namespace mtengrt {

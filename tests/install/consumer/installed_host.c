@@ -14,12 +14,12 @@
 #include "vantrel_ge.h"
 
 static int failures = 0;
-#define CHECK(condition)                                                             \
-  do {                                                                               \
-    if (!(condition)) {                                                              \
+#define CHECK(condition)                                                            \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                                    \
-    }                                                                                \
+      ++failures;                                                                   \
+    }                                                                               \
   } while (0)
 
 /* The folder of the loaded library `name` (its file name), or "". The

@@ -61,15 +61,45 @@ namespace interp {
 //   kSystem b c       a rare statement, node b of the unit: x 0 checks it,
 //                     x 1 runs it on the operands of list c (vm_system.cpp)
 //   kEnd              end; and stop;
-#define MTENGRT_OPCODES(X)                                                                     \
-  X(kStep)                                                                                     \
-  X(kMove)                                                                                     \
-  X(kCheck) X(kLoadGlobal) X(kStoreGlobal) X(kNeg) X(kUnary) X(kAdd) X(kSub) X(kMul) X(kDiv)   \
-      X(kBinary) X(kCompare) X(kTruth) X(kJump) X(kJumpIfNot) X(kJumpIf) X(kJumpIfNotEq)       \
-          X(kJumpIfNotNe) X(kJumpIfNotLt) X(kJumpIfNotGt) X(kJumpIfNotLe) X(kJumpIfNotGe)      \
-              X(kIndex) X(kAssignIndex) X(kBuiltin) X(kCall) X(kCallStatement) X(kCallMulti)   \
-                  X(kReturn) X(kToScalar) X(kForPrepare) X(kForLoop) X(kPrintValue) X(kSystem) \
-                      X(kEnd)
+// clang-format off
+#define MTENGRT_OPCODES(X) \
+  X(kStep)                 \
+  X(kMove)                 \
+  X(kCheck)                \
+  X(kLoadGlobal)           \
+  X(kStoreGlobal)          \
+  X(kNeg)                  \
+  X(kUnary)                \
+  X(kAdd)                  \
+  X(kSub)                  \
+  X(kMul)                  \
+  X(kDiv)                  \
+  X(kBinary)               \
+  X(kCompare)              \
+  X(kTruth)                \
+  X(kJump)                 \
+  X(kJumpIfNot)            \
+  X(kJumpIf)               \
+  X(kJumpIfNotEq)          \
+  X(kJumpIfNotNe)          \
+  X(kJumpIfNotLt)          \
+  X(kJumpIfNotGt)          \
+  X(kJumpIfNotLe)          \
+  X(kJumpIfNotGe)          \
+  X(kIndex)                \
+  X(kAssignIndex)          \
+  X(kBuiltin)              \
+  X(kCall)                 \
+  X(kCallStatement)        \
+  X(kCallMulti)            \
+  X(kReturn)               \
+  X(kToScalar)             \
+  X(kForPrepare)           \
+  X(kForLoop)              \
+  X(kPrintValue)           \
+  X(kSystem)               \
+  X(kEnd)
+// clang-format on
 
 enum class Op : std::uint8_t {
 #define MTENGRT_OPCODE_ENUM(name) name,

@@ -93,7 +93,8 @@ Dense<long double> LongProduct(const Dense<T> &a, const Dense<long double> &b) {
   for (Eigen::Index k = 0; k < b.cols(); ++k) {
     for (Eigen::Index j = 0; j < a.cols(); ++j) {
       const long double bj = b(j, k);
-      for (Eigen::Index i = 0; i < a.rows(); ++i) out(i, k) += static_cast<long double>(a(i, j)) * bj;
+      for (Eigen::Index i = 0; i < a.rows(); ++i)
+        out(i, k) += static_cast<long double>(a(i, j)) * bj;
     }
   }
   return out;
@@ -105,7 +106,8 @@ Dense<long double> LongTransposeProduct(const Dense<T> &a, const Dense<long doub
   for (Eigen::Index k = 0; k < r.cols(); ++k) {
     for (Eigen::Index j = 0; j < a.cols(); ++j) {
       long double sum = 0;
-      for (Eigen::Index i = 0; i < a.rows(); ++i) sum += static_cast<long double>(a(i, j)) * r(i, k);
+      for (Eigen::Index i = 0; i < a.rows(); ++i)
+        sum += static_cast<long double>(a(i, j)) * r(i, k);
       out(j, k) = sum;
     }
   }

@@ -2,9 +2,9 @@
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
+#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 #include <Eigen/QR>
-#include <Eigen/Eigenvalues>
 #include <Eigen/SVD>
 #include <algorithm>
 #include <cmath>
@@ -163,7 +163,8 @@ Val SymmetricEigenvalues(const MatView &x) {
   if (x.rows == 0) return Fill(0, 0, RowMatrix(0, 0));
   // Symmetric up to the rounding of a computed product such as a'a; the
   // lower triangle is used.
-  const double tolerance = 64 * std::numeric_limits<double>::epsilon() * View(x).cwiseAbs().maxCoeff();
+  const double tolerance =
+      64 * std::numeric_limits<double>::epsilon() * View(x).cwiseAbs().maxCoeff();
   for (int r = 0; r < x.rows; ++r) {
     for (int c = 0; c < r; ++c) {
       if (!(std::fabs(x.data[static_cast<std::size_t>(r) * x.cols + c] -

@@ -238,8 +238,10 @@ Val TextConcatenate(const Val &a, const Val &b, BinaryOp op) {
   }
   const int cols = CheckedInt(static_cast<std::size_t>(x.cols) + y.cols);
   for (int r = 0; r < x.rows; ++r) {
-    for (int c = 0; c < x.cols; ++c) texts.push_back(x.At(static_cast<std::size_t>(r) * x.cols + c, length));
-    for (int c = 0; c < y.cols; ++c) texts.push_back(y.At(static_cast<std::size_t>(r) * y.cols + c, length));
+    for (int c = 0; c < x.cols; ++c)
+      texts.push_back(x.At(static_cast<std::size_t>(r) * x.cols + c, length));
+    for (int c = 0; c < y.cols; ++c)
+      texts.push_back(y.At(static_cast<std::size_t>(r) * y.cols + c, length));
   }
   return MakeStringArray(x.rows, cols, texts);
 }

@@ -114,9 +114,9 @@ std::string FormatWithC(double x, const std::string &format, double w, double p)
     return static_cast<int>(v);
   };
   const int width = starWidth ? starValue(w, -kMaxWidth, kMaxWidth, "width") : 0;
-  const int precision =
-      starPrecision ? starValue(p < 0 && p == std::floor(p) ? -1 : p, -1, kMaxPrecision, "precision")
-                    : 0;
+  const int precision = starPrecision ? starValue(p < 0 && p == std::floor(p) ? -1 : p, -1,
+                                                  kMaxPrecision, "precision")
+                                      : 0;
   auto print = [&](char *buffer, std::size_t size) {
     if (starWidth && starPrecision)
       return std::snprintf(buffer, size, format.c_str(), width, precision, x);

@@ -20,7 +20,8 @@ Val CopyRows(const MatView &m, const std::vector<int> &rows) {
   if (rows.empty()) return Val(Missing());
   NewMatrix out(static_cast<int>(rows.size()), m.cols);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::memcpy(out.data() + i * static_cast<std::size_t>(m.cols), m.data + Index(rows[i], m.cols, 0),
+    std::memcpy(out.data() + i * static_cast<std::size_t>(m.cols),
+                m.data + Index(rows[i], m.cols, 0),
                 static_cast<std::size_t>(m.cols) * sizeof(double));
   }
   return out.Finish();
@@ -68,7 +69,8 @@ Val Covariance(const Val &x, bool correlation) {
     std::vector<double> sd(step);
     for (std::size_t i = 0; i < step; ++i) sd[i] = std::sqrt(o[i * step + i]);
     for (std::size_t i = 0; i < step; ++i) {
-      for (std::size_t j = 0; j < step; ++j) o[i * step + j] = i == j ? 1.0 : o[i * step + j] / (sd[i] * sd[j]);
+      for (std::size_t j = 0; j < step; ++j)
+        o[i * step + j] = i == j ? 1.0 : o[i * step + j] / (sd[i] * sd[j]);
     }
     // A constant column has no correlation.
     for (std::size_t i = 0; i < step; ++i) {
@@ -92,7 +94,8 @@ Val SelectRows(const Val &x, const Val &e, bool keep) {
   std::vector<int> rows;
   for (int r = 0; r < m.rows; ++r) {
     const double f = flags.data[r];
-    if (f != 0.0 && f != 1.0) ThrowWhat(kBadArgument, std::string(what) + " needs a column of 0 and 1");
+    if (f != 0.0 && f != 1.0)
+      ThrowWhat(kBadArgument, std::string(what) + " needs a column of 0 and 1");
     if ((f == 1.0) == keep) rows.push_back(r);
   }
   return CopyRows(m, rows);
@@ -103,7 +106,8 @@ Val PackRows(const Val &x) {
   std::vector<int> rows;
   for (int r = 0; r < m.rows; ++r) {
     bool complete = true;
-    for (int c = 0; c < m.cols && complete; ++c) complete = !std::isnan(m.data[Index(r, m.cols, c)]);
+    for (int c = 0; c < m.cols && complete; ++c)
+      complete = !std::isnan(m.data[Index(r, m.cols, c)]);
     if (complete) rows.push_back(r);
   }
   return CopyRows(m, rows);
@@ -121,13 +125,14 @@ Val Unique(const Val &x) {
   const MatView m = Matrix(x, "unique");
   if (m.rows != 1 && m.cols != 1) ThrowWhat(kNonconformable, "unique needs a row or a column");
   std::vector<double> values(m.data, m.data + m.size());
-  const auto missing = std::stable_partition(values.begin(), values.end(),
-                                             [](double v) { return std::isnan(v); });
+  const auto missing =
+      std::stable_partition(values.begin(), values.end(), [](double v) { return std::isnan(v); });
   std::sort(missing, values.end());
   std::vector<double> distinct;
   if (missing != values.begin()) distinct.push_back(Missing());
   for (auto it = missing; it != values.end(); ++it) {
-    if (distinct.empty() || std::isnan(distinct.back()) || *it != distinct.back()) distinct.push_back(*it);
+    if (distinct.empty() || std::isnan(distinct.back()) || *it != distinct.back())
+      distinct.push_back(*it);
   }
   NewMatrix out(static_cast<int>(distinct.size()), distinct.empty() ? 0 : 1);
   std::copy(distinct.begin(), distinct.end(), out.data());
@@ -160,8 +165,8 @@ Val TrimRows(const Val &x, const Val &top, const Val &bottom) {
   const int t = Integer(top, "trimr", 0, m.rows);
   const int b = Integer(bottom, "trimr", 0, m.rows);
   if (t + b > m.rows) {
-    ThrowWhat(kBadArgument, "trimr of " + std::to_string(t) + " + " + std::to_string(b) + " rows from " +
-                                std::to_string(m.rows));
+    ThrowWhat(kBadArgument, "trimr of " + std::to_string(t) + " + " + std::to_string(b) +
+                                " rows from " + std::to_string(m.rows));
   }
   if (t + b == m.rows) {
     NewMatrix out(0, 0);

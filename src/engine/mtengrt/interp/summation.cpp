@@ -20,8 +20,8 @@ double AccurateMean(const double *x, std::size_t n, std::size_t stride) noexcept
   return AccurateSum(x, n, stride) / static_cast<double>(n);
 }
 
-double CentredCrossProduct(const double *x, double mx, const double *y, double my,
-                           std::size_t n, std::size_t stride) noexcept {
+double CentredCrossProduct(const double *x, double mx, const double *y, double my, std::size_t n,
+                           std::size_t stride) noexcept {
   CompensatedSum sum;
   for (std::size_t i = 0; i < n; ++i) sum.Add((x[i * stride] - mx) * (y[i * stride] - my));
   return sum.Value();

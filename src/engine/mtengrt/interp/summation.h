@@ -36,8 +36,8 @@ double AccurateSum(const double *x, std::size_t n, std::size_t stride = 1) noexc
 // The mean of n values (n > 0): the compensated sum over n.
 double AccurateMean(const double *x, std::size_t n, std::size_t stride = 1) noexcept;
 // The sum of (x[i] - mx) * (y[i] - my).
-double CentredCrossProduct(const double *x, double mx, const double *y, double my,
-                           std::size_t n, std::size_t stride) noexcept;
+double CentredCrossProduct(const double *x, double mx, const double *y, double my, std::size_t n,
+                           std::size_t stride) noexcept;
 
 }  // namespace interp
 }  // namespace mtengrt
