@@ -22,6 +22,7 @@
 #include <malloc.h>
 #endif
 
+#include "engine_fixture.h"
 #include "gauss_api.h"
 
 namespace {
@@ -31,27 +32,8 @@ using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::R
 const char kLoop[] = "s = 0; for i (1, 10000000, 1); s = s + i*0.5; endfor;";
 const char kLuaLoop[] = "s = 0; for i = 1, 10000000, 1 do s = s + i*0.5 end";
 
-struct Engine {
-  Engine() {
-    GAUSS_Initialize();
-    ws = GAUSS_CreateWorkspace("bench");
-  }
-  ~Engine() { GAUSS_Shutdown(); }
-  GAUSS_Workspace *ws;
-};
-
-Engine &TheEngine() {
-  static Engine engine;
-  return engine;
-}
-
-std::vector<double> RandomValues(std::size_t n, unsigned seed) {
-  std::mt19937_64 generator(seed);
-  std::uniform_real_distribution<double> uniform(-1, 1);
-  std::vector<double> values(n);
-  for (double &v : values) v = uniform(generator);
-  return values;
-}
+using bench::RandomValues;
+using bench::TheEngine;
 
 void Put(const char *name, int rows, int cols, const std::vector<double> &values) {
   GAUSS_MoveMatrixToGlobal(TheEngine().ws, GAUSS_Matrix(rows, cols, values.data()), name);

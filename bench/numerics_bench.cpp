@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "gauss_api.h"
 
 namespace {
@@ -24,27 +25,8 @@ namespace {
 using ColMatrix = Eigen::MatrixXd;
 using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-struct Engine {
-  Engine() {
-    GAUSS_Initialize();
-    ws = GAUSS_CreateWorkspace("bench");
-  }
-  ~Engine() { GAUSS_Shutdown(); }
-  GAUSS_Workspace *ws;
-};
-
-Engine &TheEngine() {
-  static Engine engine;
-  return engine;
-}
-
-std::vector<double> RandomValues(std::size_t n, unsigned seed) {
-  std::mt19937_64 generator(seed);
-  std::uniform_real_distribution<double> uniform(-1, 1);
-  std::vector<double> values(n);
-  for (double &v : values) v = uniform(generator);
-  return values;
-}
+using bench::RandomValues;
+using bench::TheEngine;
 
 // Symmetric positive definite: a'a / n + I (row-major, n x n).
 std::vector<double> PositiveDefinite(int n, unsigned seed) {
