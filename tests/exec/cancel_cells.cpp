@@ -42,6 +42,7 @@ extern char **environ;
 #include "core_state.h"
 #include "engine_loader.h"
 #include "engine_seam.h"
+#include "support/bridge_test.h"
 #include "support/heap_in_use.h"
 #include "vantrel_ge.h"
 
@@ -110,7 +111,7 @@ class Cell {
     ge_ThreadInfo(1, &exists, &detached, &finished);
     if (!Check(exists == 0 && finished == 1, "the slot reads no thread, finished")) return false;
     if (!Check(ge_ThreadSet(2, empty, 0) == 0, "the batch ends")) return false;
-    if (!Check(TakeOutput().empty(), "nothing handed back")) return false;
+    if (!Check(vt::TakeOutput().empty(), "nothing handed back")) return false;
     return NothingReported();
   }
 
@@ -118,14 +119,14 @@ class Cell {
   bool StillWorks() {
     if (!Check(ge_WorkThread(1, 65, 0) == 0, "feed a key")) return false;
     if (!Check(Run("k = key; print k;") == 0, "a run after the cells")) return false;
-    if (!Check(TakeOutput() == "     65.00000000\r\n", "the run read the key")) return false;
+    if (!Check(vt::TakeOutput() == "     65.00000000\r\n", "the run read the key")) return false;
     char empty[1] = "";
     if (!Check(ge_ThreadSet(1, empty, 0) == 0 && Run("print 2;") == 0 &&
                    ge_ThreadSet(2, empty, 0) == 0,
                "a batch after the cells")) {
       return false;
     }
-    if (!Check(TakeOutput().find("2.00000000") != std::string::npos, "the batch's output")) {
+    if (!Check(vt::TakeOutput().find("2.00000000") != std::string::npos, "the batch's output")) {
       return false;
     }
     return NothingReported();
@@ -139,35 +140,16 @@ class Cell {
 
   static bool Check(bool holds, const char *what) {
     if (!holds) {
-      std::string error = TakeErrorText();
+      std::string error = vt::TakeErrorText();
       fprintf(stderr, "  failed: %s%s%s\n", what, error.empty() ? "" : "; report: ", error.c_str());
     }
     return holds;
   }
 
   static bool NothingReported() {
-    std::string error = TakeErrorText();
+    std::string error = vt::TakeErrorText();
     if (!error.empty()) fprintf(stderr, "  failed: reported: %s\n", error.c_str());
     return error.empty();
-  }
-
-  static std::string TakeErrorText() {
-    int size = 0;
-    ge_ErrorSize(&size);
-    std::string text(static_cast<size_t>(size) + 1, '\0');
-    ge_ErrorGet(text.data());
-    text.resize(static_cast<size_t>(size));
-    return text;
-  }
-
-  static std::string TakeOutput() {
-    int size = 0;
-    ge_OutputBufferSize(&size);
-    std::string text(static_cast<size_t>(size) + 1, '\0');
-    int needed = 0;
-    ge_OutputBufferGet(text.data(), size + 1, &needed);
-    text.resize(static_cast<size_t>(size));
-    return text;
   }
 
   template <typename Done>
