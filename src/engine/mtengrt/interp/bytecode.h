@@ -51,6 +51,9 @@ namespace interp {
 //   kCallStatement c  the call of list c as a statement: prints its first
 //                     result; x: no line feed
 //   kCallMulti b c    the call of list c, its results to the targets of list b
+//   kBuiltinResults a b c
+//                     built-in a of the operands of list c, its several
+//                     results to the targets of list b
 //   kReturn a         returns the operands of list a
 //   kToScalar a       R[a] = Scalar(R[a]), a loop bound
 //   kForPrepare a b c registers a..a+3: round, start, stop, step; b: the loop
@@ -92,6 +95,7 @@ namespace interp {
   X(kCall)                 \
   X(kCallStatement)        \
   X(kCallMulti)            \
+  X(kBuiltinResults)       \
   X(kReturn)               \
   X(kToScalar)             \
   X(kForPrepare)           \

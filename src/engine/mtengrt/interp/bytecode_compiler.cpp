@@ -242,7 +242,12 @@ class Compiler {
         const std::int32_t targets = static_cast<std::int32_t>(out_.lists.size());
         out_.lists.push_back(n.count);
         for (std::int32_t k = 0; k < n.count; ++k) out_.lists.push_back(Target(N(Item(n, k))));
-        Emit(Op::kCallMulti, 0, targets, CallList(N(n.a)));
+        const Node &call = N(n.a);
+        if (call.kind == NodeKind::kBuiltin) {
+          EmitAt(call, Op::kBuiltinResults, call.sym, targets, Operands(call));
+        } else {
+          Emit(Op::kCallMulti, 0, targets, CallList(call));
+        }
         for (std::int32_t k = 0; k < n.count; ++k) Define(N(Item(n, k)));
         break;
       }

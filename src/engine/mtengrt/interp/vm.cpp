@@ -500,6 +500,20 @@ void Machine::CallMulti(const Frame &frame, const Instr &in) {
     Store(frame, targets[1 + k], std::move(results[static_cast<std::size_t>(k)]));
 }
 
+void Machine::BuiltinResults(const Frame &frame, const Instr &in) {
+  const std::int32_t *lists = frame.code->bytecode.lists.data();
+  const std::int32_t *list = lists + in.c;
+  const std::int32_t *targets = lists + in.b;
+  Val args[4];
+  Val results[kMaxBuiltinResults];
+  const std::int32_t count = list[0];
+  if (count > 4 || targets[0] > kMaxBuiltinResults)
+    Throw(kInternalError, "Too many arguments or results");
+  for (std::int32_t k = 0; k < count; ++k) args[k] = Operand(frame, list[1 + k]);
+  CallBuiltinResults(static_cast<Builtin>(in.a), args, count, results);
+  for (std::int32_t k = 0; k < targets[0]; ++k) Store(frame, targets[1 + k], std::move(results[k]));
+}
+
 void Machine::Execute(const Frame &first, std::int32_t entry) {
   // A call with one result (kCall) runs in this same loop: the caller is
   // suspended on active_ and its frame comes back at kReturn. Other calls
@@ -768,6 +782,10 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       }
       MTENGRT_CASE(kCallMulti) {
         CallMulti(frame, in);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kBuiltinResults) {
+        BuiltinResults(frame, in);
         MTENGRT_NEXT;
       }
       MTENGRT_CASE(kReturn) {

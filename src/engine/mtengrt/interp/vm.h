@@ -166,6 +166,7 @@ class Machine {
   void LoadGlobal(const Frame &frame, const Instr &in);
   void RunBuiltin(const Frame &frame, const Instr &in);
   void CallMulti(const Frame &frame, const Instr &in);
+  void BuiltinResults(const Frame &frame, const Instr &in);
   Val Index(const Frame &frame, const Val &base, const std::int32_t *items);
   void AssignIndex(const Frame &frame, const Instr &in);
   std::vector<IndexSpec> Specs(const Frame &frame, const std::int32_t *items);
