@@ -112,6 +112,32 @@ TEST_F(Machine, AnUnsetLocalFailsBeforeTheOperandsToItsRight) {
   }
 }
 
+// A call in an expression takes exactly one result, of any kind, from a
+// register or a constant, and stays the only holder of nothing it shares.
+TEST_F(Machine, CallResultsArriveWholeOrAreRefused) {
+  const char *kProcs =
+      "format 1,0; proc num(); retp(2); endp; proc loc(a); local b; b = a + 1; retp(b); endp; "
+      "proc mat(); local m; m = ones(2, 1); kept = m; retp(m); endp; "
+      "proc str(); retp(\"s\"); endp; proc (2) = two(); retp(1, 2); endp; "
+      "proc (2) = short(); retp(1); endp; proc (0) = none(); retp(); endp; "
+      "proc deep(n); if n < 1; retp({7 8}); endif; retp(deep(n - 1)); endp; ";
+  const std::vector<Failing> cases = {
+      {"a constant number and a local", "x = num() + loc(1); print x;", 0, "4\n"},
+      {"a local matrix, changed by the caller afterwards", "y = mat(); y[1] = 5; print y' kept';",
+       0, "5 11 1\n"},
+      {"a string", "x = str(); print x;", 0, "s\n"},
+      {"a matrix through many frames", "print deep(50);", 0, "7 8\n"},
+      {"two results for one", "x = two() + 1;", mtengrt::kResultCount, ""},
+      {"fewer than declared", "x = short();", mtengrt::kResultCount, ""},
+      {"none for one", "x = none();", mtengrt::kResultCount, ""},
+  };
+  for (const Failing &c : cases) {
+    const RunResult r = Run(std::string(kProcs) + c.program);
+    EXPECT_EQ(r.error, c.error) << c.label << "\n" << r.errorText;
+    EXPECT_EQ(r.output, c.printed) << c.label;
+  }
+}
+
 // A call site remembers the procedure it found; a definition made while the
 // run goes on (here by `run`) must be what the same site calls next.
 TEST_F(Machine, ACallSiteCallsTheLatestDefinition) {

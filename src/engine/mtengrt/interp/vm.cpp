@@ -97,18 +97,10 @@ Val *RegisterStack::Grow(std::size_t count) {
   return base_;
 }
 
-void RegisterStack::Pop(Val *registers, std::size_t count, const Mark &mark) noexcept {
-  for (std::size_t k = 0; k < count; ++k) {
-    Val &r = registers[k];
-    if (r.kind == Val::kRef) r.ref.reset();
-    r.kind = Val::kAbsent;
-  }
-  if (chunk_ != mark.chunk) {
-    chunk_ = mark.chunk;
-    base_ = chunks_[chunk_].data();
-    size_ = chunks_[chunk_].size();
-  }
-  used_ = mark.used;
+void RegisterStack::Rewind(std::size_t chunk) noexcept {
+  chunk_ = chunk;
+  base_ = chunks_[chunk_].data();
+  size_ = chunks_[chunk_].size();
 }
 
 Machine::Machine(Workspace &workspace, RandomGenerator &random)
@@ -265,7 +257,7 @@ void Machine::CheckResultCount(const ProcDef &def) const {
 // The procedure a call site names, as the workspace defines it now: looked
 // up again only when some definition has changed since this site last
 // looked.
-const Machine::CachedProcedure &Machine::Resolve(const Frame &frame, const std::int32_t *site) {
+const Machine::CachedProcedure &Machine::Lookup(const Frame &frame, const std::int32_t *site) {
   const std::uint64_t generation = ws_.ProcedureGeneration();
   RecentSite &recent = recent_[(reinterpret_cast<std::uintptr_t>(site) >> 3) % kRecentSites];
   if (recent.site != site) {
@@ -790,6 +782,27 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       }
       MTENGRT_CASE(kReturn) {
         const std::int32_t *list = lists + in.a;
+        // Back to a kCall with the one result it takes: straight into its
+        // register, without the list of results.
+        if (list[0] == 1 && active_.size() != base && frame.proc->results == 1) {
+          const Val &v = O(list[1]);
+          const bool number = v.kind == Val::kNum;
+          const double d = v.num;
+          Val value;
+          if (!number) value = v;
+          const Suspended &caller = active_.back();
+          registers_.Pop(R, caller.registers, caller.mark);
+          enter(caller.frame);
+          pc = caller.resume;
+          active_.pop_back();
+          --calls_;
+          if (number) {
+            SetNum(R[in.a], d);
+          } else {
+            R[in.a] = std::move(value);
+          }
+          MTENGRT_NEXT;
+        }
         // Every call this frame made has taken its results by now.
         results_.clear();
         for (std::int32_t k = 0; k < list[0]; ++k) {
