@@ -34,6 +34,9 @@ namespace interp {
 //   kAdd kSub kMul kDiv a b c
 //                     R[a] = O(b) op O(c), unboxed for two numbers, else
 //                     Binary(x, ...) (kMul and kDiv also stand for .* and ./)
+//   kAddK kSubK kMulK kDivK kCompareK a b c
+//                     as kAdd .. kCompare of register b and number constant
+//                     c (an index into the constants, not an operand)
 //   kBinary a b c     R[a] = Binary(x, O(b), O(c))
 //   kCompare a b c    R[a] = O(b) <x> O(c), a relation
 //   kTruth a b        R[a] = 1 or 0, the truth of O(b)
@@ -43,6 +46,9 @@ namespace interp {
 //   kJumpIfNotEq .. kJumpIfNotGe a b c
 //                     to a unless O(b) <relation> O(c); x: the BinaryOp used
 //                     when the operands are not two numbers
+//   kJumpIfNotEqK .. kJumpIfNotGeK a b c
+//                     the same of register b and number constant c (an
+//                     index into the constants)
 //   kIndex a b c      R[a] = O(b)[index list c]
 //   kAssignIndex a b c  [index list c] of local slot a (x 0) or global a
 //                     (x 1) = O(b)
@@ -77,6 +83,11 @@ namespace interp {
   X(kSub)                  \
   X(kMul)                  \
   X(kDiv)                  \
+  X(kAddK)                 \
+  X(kSubK)                 \
+  X(kMulK)                 \
+  X(kDivK)                 \
+  X(kCompareK)             \
   X(kBinary)               \
   X(kCompare)              \
   X(kTruth)                \
@@ -89,6 +100,12 @@ namespace interp {
   X(kJumpIfNotGt)          \
   X(kJumpIfNotLe)          \
   X(kJumpIfNotGe)          \
+  X(kJumpIfNotEqK)         \
+  X(kJumpIfNotNeK)         \
+  X(kJumpIfNotLtK)         \
+  X(kJumpIfNotGtK)         \
+  X(kJumpIfNotLeK)         \
+  X(kJumpIfNotGeK)         \
   X(kIndex)                \
   X(kAssignIndex)          \
   X(kBuiltin)              \

@@ -153,6 +153,54 @@ class Compiler {
     out_.constants.push_back(std::move(v));
     return -static_cast<std::int32_t>(out_.constants.size());
   }
+  // The form of arithmetic or relation `op` (kAdd .. kCompare,
+  // kJumpIfNotEq .. kJumpIfNotGe) of register b and operand c that takes a
+  // number constant c by its index, when c is one; `c` becomes the index.
+  Op WithNumberConstant(Op op, std::int32_t b, std::int32_t &c) const {
+    if (b < 0 || c >= 0) return op;
+    const std::size_t index = static_cast<std::size_t>(-1 - c);
+    if (out_.constants[index].kind != Val::kNum) return op;
+    Op k;
+    switch (op) {
+      case Op::kAdd:
+        k = Op::kAddK;
+        break;
+      case Op::kSub:
+        k = Op::kSubK;
+        break;
+      case Op::kMul:
+        k = Op::kMulK;
+        break;
+      case Op::kDiv:
+        k = Op::kDivK;
+        break;
+      case Op::kCompare:
+        k = Op::kCompareK;
+        break;
+      case Op::kJumpIfNotEq:
+        k = Op::kJumpIfNotEqK;
+        break;
+      case Op::kJumpIfNotNe:
+        k = Op::kJumpIfNotNeK;
+        break;
+      case Op::kJumpIfNotLt:
+        k = Op::kJumpIfNotLtK;
+        break;
+      case Op::kJumpIfNotGt:
+        k = Op::kJumpIfNotGtK;
+        break;
+      case Op::kJumpIfNotLe:
+        k = Op::kJumpIfNotLeK;
+        break;
+      case Op::kJumpIfNotGe:
+        k = Op::kJumpIfNotGeK;
+        break;
+      default:
+        return op;
+    }
+    c = static_cast<std::int32_t>(index);
+    return k;
+  }
   std::int32_t Number(double d) {
     // Shared by equal numbers (bit for bit, so -0 and NaNs stay apart).
     for (std::size_t k = 0; k < numbers_.size(); ++k) {
@@ -431,8 +479,9 @@ class Compiler {
     const std::int32_t mark = next_;
     if (c.kind == NodeKind::kBinary && IsRelation(c.op)) {
       const std::int32_t a = OperandBefore(c.a, c.b);
-      const std::int32_t b = Expr(c.b, -1);
-      jumps.push_back(EmitAt(c, JumpUnlessRelation(c.op), 0, a, b, c.op));
+      std::int32_t b = Expr(c.b, -1);
+      const Op op = WithNumberConstant(JumpUnlessRelation(c.op), a, b);
+      jumps.push_back(EmitAt(c, op, 0, a, b, c.op));
     } else if (c.kind == NodeKind::kAnd) {
       JumpUnless(c.a, jumps);
       JumpUnless(c.b, jumps);
@@ -600,7 +649,7 @@ class Compiler {
       }
       case NodeKind::kBinary: {
         const std::int32_t a = OperandBefore(n.a, n.b);
-        const std::int32_t b = Expr(n.b, -1);
+        std::int32_t b = Expr(n.b, -1);
         r = Dest(dst, mark);
         Op op = Op::kBinary;
         switch (n.op) {
@@ -622,6 +671,7 @@ class Compiler {
             op = IsRelation(n.op) ? Op::kCompare : Op::kBinary;
             break;
         }
+        op = WithNumberConstant(op, a, b);
         EmitAt(n, op, r, a, b, n.op);
         break;
       }

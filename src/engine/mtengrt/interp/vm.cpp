@@ -631,6 +631,24 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       MTENGRT_ARITHMETIC(kDiv, x / y)
       MTENGRT_ARITHMETIC(kCompare, Compare(in.x, x, y) ? 1.0 : 0.0)
 #undef MTENGRT_ARITHMETIC
+#define MTENGRT_ARITHMETIC_K(OPCODE, EXPR)                           \
+  MTENGRT_CASE(OPCODE) {                                             \
+    const Val &a = R[in.b];                                          \
+    const double y = K[in.c].num;                                    \
+    if (a.kind == Val::kNum) {                                       \
+      const double x = a.num;                                        \
+      SetNum(R[in.a], EXPR);                                         \
+      MTENGRT_NEXT;                                                  \
+    }                                                                \
+    R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), K[in.c]); \
+    MTENGRT_NEXT;                                                    \
+  }
+      MTENGRT_ARITHMETIC_K(kAddK, x + y)
+      MTENGRT_ARITHMETIC_K(kSubK, x - y)
+      MTENGRT_ARITHMETIC_K(kMulK, x * y)
+      MTENGRT_ARITHMETIC_K(kDivK, x / y)
+      MTENGRT_ARITHMETIC_K(kCompareK, Compare(in.x, x, y) ? 1.0 : 0.0)
+#undef MTENGRT_ARITHMETIC_K
       MTENGRT_CASE(kBinary) {
         R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));
         MTENGRT_NEXT;
@@ -682,6 +700,28 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       MTENGRT_JUMP_UNLESS(kJumpIfNotLe, <=)
       MTENGRT_JUMP_UNLESS(kJumpIfNotGe, >=)
 #undef MTENGRT_JUMP_UNLESS
+#define MTENGRT_JUMP_UNLESS_K(OPCODE, RELATION)                             \
+  MTENGRT_CASE(OPCODE) {                                                    \
+    const Val &a = R[in.b];                                                 \
+    bool holds;                                                             \
+    if (a.kind == Val::kNum) {                                              \
+      holds = a.num RELATION K[in.c].num;                                   \
+    } else {                                                                \
+      holds = Truth(Binary(static_cast<BinaryOp>(in.x), O(in.b), K[in.c])); \
+    }                                                                       \
+    if (!holds) {                                                           \
+      pc = start + in.a;                                                    \
+      MTENGRT_DISPATCH;                                                     \
+    }                                                                       \
+    MTENGRT_NEXT;                                                           \
+  }
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotEqK, ==)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotNeK, !=)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotLtK, <)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotGtK, >)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotLeK, <=)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotGeK, >=)
+#undef MTENGRT_JUMP_UNLESS_K
       MTENGRT_CASE(kIndex) {
         const std::int32_t *items = lists + in.c;
         const Val &base = O(in.b);
@@ -842,27 +882,18 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         SetNum(R[in.a], d);
         MTENGRT_NEXT;
       }
-      MTENGRT_CASE(kForPrepare)
-      MTENGRT_CASE(kForLoop) {
+      // A round's value is worked out from the start each time, so that
+      // steps like 0.1 do not drift.
+      MTENGRT_CASE(kForPrepare) {
         Val *loop = R + in.a;
-        const double start_ = loop[1].num, stop = loop[2].num, step = loop[3].num;
-        double round;
-        if (in.op == Op::kForPrepare) {
-          if (step == 0.0 || std::isnan(step)) Throw(kZeroStep, "Loop step is zero");
-          round = 0;
-        } else {
-          round = loop[0].num + 1;
+        const double step = loop[3].num;
+        if (step == 0.0 || std::isnan(step)) Throw(kZeroStep, "Loop step is zero");
+        const double value = loop[1].num + 0.0 * step;  // as every later round
+        if (step > 0 ? !(value <= loop[2].num) : !(value >= loop[2].num)) {
+          pc = start + in.c;
+          MTENGRT_DISPATCH;
         }
-        // From the start each time, so that steps like 0.1 do not drift.
-        const double value = start_ + round * step;
-        if (step > 0 ? !(value <= stop) : !(value >= stop)) {
-          if (in.op == Op::kForPrepare) {
-            pc = start + in.c;
-            MTENGRT_DISPATCH;
-          }
-          MTENGRT_NEXT;
-        }
-        loop[0].num = round;
+        loop[0].num = 0;
         loop[0].kind = Val::kNum;
         Step();
         if (in.b >= 0) {
@@ -870,11 +901,23 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         } else {
           cells[-1 - in.b]->StoreNum(value);
         }
-        if (in.op == Op::kForLoop) {
-          pc = start + in.c;
-          MTENGRT_DISPATCH;
-        }
         MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kForLoop) {
+        Val *loop = R + in.a;
+        const double step = loop[3].num;
+        const double round = loop[0].num + 1;
+        const double value = loop[1].num + round * step;
+        if (step > 0 ? !(value <= loop[2].num) : !(value >= loop[2].num)) MTENGRT_NEXT;
+        loop[0].num = round;
+        Step();
+        if (in.b >= 0) {
+          SetNum(R[in.b], value);
+        } else {
+          cells[-1 - in.b]->StoreNum(value);
+        }
+        pc = start + in.c;
+        MTENGRT_DISPATCH;
       }
       MTENGRT_CASE(kPrintValue) {
         PrintValue(O(in.a), in.x == 0);
