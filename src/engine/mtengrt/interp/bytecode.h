@@ -52,6 +52,10 @@ namespace interp {
 //   kIndex a b c      R[a] = O(b)[index list c]
 //   kAssignIndex a b c  [index list c] of local slot a (x 0) or global a
 //                     (x 1) = O(b)
+//   kIndexElement a b c
+//                     R[a] = O(b)[O(c)], one index
+//   kAssignElement a b c
+//                     local slot a[O(c)] = O(b), one index
 //   kBuiltin a b c    R[a] = built-in b of the operands of list c
 //   kCall a c         R[a] = the one result of the call of list c
 //   kCallStatement c  the call of list c as a statement: prints its first
@@ -108,6 +112,8 @@ namespace interp {
   X(kJumpIfNotGeK)         \
   X(kIndex)                \
   X(kAssignIndex)          \
+  X(kIndexElement)         \
+  X(kAssignElement)        \
   X(kBuiltin)              \
   X(kCall)                 \
   X(kCallStatement)        \

@@ -201,6 +201,14 @@ class Compiler {
     c = static_cast<std::int32_t>(index);
     return k;
   }
+  // True when index list `items` is one plain index, its operand in
+  // `index`.
+  bool OneIndex(std::int32_t items, std::int32_t &index) const {
+    const std::int32_t *list = out_.lists.data() + items;
+    if (list[0] != 1 || list[1] != kItemValue) return false;
+    index = list[2];
+    return true;
+  }
   std::int32_t Number(double d) {
     // Shared by equal numbers (bit for bit, so -0 and NaNs stay apart).
     for (std::size_t k = 0; k < numbers_.size(); ++k) {
@@ -283,7 +291,12 @@ class Compiler {
         const Node &target = N(n.a);
         const std::int32_t items = IndexItems(n, Simple(N(n.b)));
         const std::int32_t value = Expr(n.b, -1);
-        Emit(Op::kAssignIndex, target.sym, value, items, target.kind == NodeKind::kLocal ? 0 : 1);
+        std::int32_t index;
+        if (target.kind == NodeKind::kLocal && OneIndex(items, index)) {
+          Emit(Op::kAssignElement, target.sym, value, index);
+        } else {
+          Emit(Op::kAssignIndex, target.sym, value, items, target.kind == NodeKind::kLocal ? 0 : 1);
+        }
         break;
       }
       case NodeKind::kMultiAssign: {
@@ -702,7 +715,12 @@ class Compiler {
             CheckNow(n.a, ItemsSimple(n, 0, true)) ? Checked(n.a) : Expr(n.a, -1);
         const std::int32_t items = IndexItems(n, true);
         r = Dest(dst, mark);
-        EmitAt(n, Op::kIndex, r, base, items);
+        std::int32_t index;
+        if (OneIndex(items, index)) {
+          EmitAt(n, Op::kIndexElement, r, base, index);
+        } else {
+          EmitAt(n, Op::kIndex, r, base, items);
+        }
         break;
       }
       case NodeKind::kBuiltin: {

@@ -391,8 +391,7 @@ Val Machine::Index(const Frame &frame, const Val &base, const std::int32_t *item
 // x[r, c] = v and x[i] = v. A local's matrix is changed in place when
 // nobody else holds it; a global's too, under its cell's lock; otherwise a
 // changed copy replaces it whole.
-void Machine::AssignIndex(const Frame &frame, const Instr &in) {
-  const std::int32_t *items = frame.code->bytecode.lists.data() + in.c;
+void Machine::AssignIndex(const Frame &frame, const Instr &in, const std::int32_t *items) {
   if (in.x == 0) {
     // A local: one element of a matrix by number, in place.
     Val &slot = frame.regs[in.a];
@@ -531,6 +530,15 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
   enter(first);
   const std::size_t base = active_.size();
   const Instr *pc = start + entry;
+  // Leaves a frame called by kCall for its caller, at the kCall.
+  auto returnToCall = [&] {
+    const Suspended &caller = active_.back();
+    registers_.Pop(R, caller.registers, caller.mark);
+    enter(caller.frame);
+    pc = caller.resume;
+    active_.pop_back();
+    --calls_;
+  };
   auto O = [&](std::int32_t operand) -> const Val & { return Operand(frame, operand); };
   // Each handler ends by going on to the next instruction (MTENGRT_NEXT)
   // or to the one pc now points at (MTENGRT_DISPATCH). With GCC and Clang
@@ -763,7 +771,46 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
             }
           }
         }
-        AssignIndex(frame, in);
+        AssignIndex(frame, in, items);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kIndexElement) {
+        const Val &base = O(in.b);
+        if (base.kind == Val::kRef) {
+          const GAUSS_Matrix_t *m = base.ref->matrixIf();
+          const Val &i = in.c >= 0 ? R[in.c] : K[-1 - in.c];
+          if (m != nullptr && i.kind == Val::kNum) {
+            const double d = i.num;
+            const std::size_t size =
+                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
+            if (d >= 1 && d < static_cast<double>(size) + 1) {
+              SetNum(R[in.a], m->values[static_cast<std::size_t>(d) - 1]);
+              MTENGRT_NEXT;
+            }
+          }
+        }
+        const std::int32_t items[] = {1, kItemValue, in.c, 0};
+        R[in.a] = Index(frame, base, items);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kAssignElement) {
+        Val &slot = R[in.a];
+        if (slot.kind == Val::kRef) {
+          const Val &i = in.c >= 0 ? R[in.c] : K[-1 - in.c];
+          const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
+          const GAUSS_Matrix_t *m = slot.ref->matrixIf();
+          if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr && OwnedHere(slot.ref)) {
+            const double d = i.num;
+            const std::size_t size =
+                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
+            if (d >= 1 && d < static_cast<double>(size) + 1) {
+              m->values[static_cast<std::size_t>(d) - 1] = v.num;
+              MTENGRT_NEXT;
+            }
+          }
+        }
+        const std::int32_t items[] = {1, kItemValue, in.c, 0};
+        AssignIndex(frame, in, items);
         MTENGRT_NEXT;
       }
       MTENGRT_CASE(kBuiltin) {
@@ -826,19 +873,15 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         // register, without the list of results.
         if (list[0] == 1 && active_.size() != base && frame.proc->results == 1) {
           const Val &v = O(list[1]);
-          const bool number = v.kind == Val::kNum;
-          const double d = v.num;
-          Val value;
-          if (!number) value = v;
-          const Suspended &caller = active_.back();
-          registers_.Pop(R, caller.registers, caller.mark);
-          enter(caller.frame);
-          pc = caller.resume;
-          active_.pop_back();
-          --calls_;
-          if (number) {
+          if (v.kind == Val::kNum) {
+            const double d = v.num;
+            returnToCall();
             SetNum(R[in.a], d);
           } else {
+            // Held here while the frame goes; no value may live across the
+            // dispatch (a computed goto does not destroy it).
+            Val value = v;
+            returnToCall();
             R[in.a] = std::move(value);
           }
           MTENGRT_NEXT;

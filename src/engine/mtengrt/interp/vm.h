@@ -187,7 +187,8 @@ class Machine {
   void CallMulti(const Frame &frame, const Instr &in);
   void BuiltinResults(const Frame &frame, const Instr &in);
   Val Index(const Frame &frame, const Val &base, const std::int32_t *items);
-  void AssignIndex(const Frame &frame, const Instr &in);
+  // kAssignIndex of index list `items` (kAssignElement's of its one).
+  void AssignIndex(const Frame &frame, const Instr &in, const std::int32_t *items);
   std::vector<IndexSpec> Specs(const Frame &frame, const std::int32_t *items);
 
   // vm_system.cpp
