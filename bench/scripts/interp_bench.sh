@@ -47,7 +47,10 @@ declare -A luas=(
   [ElementLoop]='local X = {} for i = 1, 1000000 do X[i] = 1 end local function halve(x, n) for i = 1, n, 1 do x[i] = x[i] * 0.5 + 1 end return x[n] end r = halve(X, 1000000)'
   [DoWhileBreak]='local function count(n) local i, s = 0, 0 while i < n do i = i + 1 if i > n - 1 then break end s = s + i end return s end r = count(10000000)'
 )
-cpu() { /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -n1 | awk '{ print $1 + $2 }'; }
+cpu() {
+  local TIMEFORMAT='%3U %3S'
+  { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo "whole processes ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)):"
 for c in TopLevelLoop LocalLoop Fib27 ElementLoop DoWhileBreak; do
