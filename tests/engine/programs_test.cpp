@@ -16,7 +16,9 @@
 #include <dlfcn.h>
 #endif
 
+#include "mtengrt/interp/builtin_ids.h"
 #include "mtengrt/interp/compiled_file.h"
+#include "mtengrt/interp/parser.h"
 #include "program_test_support.h"
 
 namespace enginetest {
@@ -388,6 +390,47 @@ TEST_F(Files, OnlyIntactCompiledFilesLoad) {
   EXPECT_EQ(GAUSS_Execute(program), 0);
   GAUSS_FreeProgram(program);
   EXPECT_EQ(Values("y", 1, 2), (std::vector<double>{1, 2}));
+}
+
+// A built-in of several results only where a multiple assignment takes as
+// many: a file that says otherwise is damaged, however it came about.
+TEST_F(Files, CompiledFilesGiveBuiltinsTheirResultCounts) {
+  using namespace mtengrt::interp;
+  auto withBuiltin = [](const char *text, Builtin from, Builtin to) {
+    Unit unit = *Compile(text, std::strlen(text));
+    for (Node &n : unit.nodes) {
+      if (n.kind == NodeKind::kBuiltin && n.sym == from) n.sym = to;
+    }
+    return WriteCompiledFile(unit);
+  };
+  struct Case {
+    const char *label;
+    std::string bytes;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"as written", withBuiltin("{ a, b } = eighv(eye(2));", kEighv, kEighv), 0},
+      {"two results in an expression", withBuiltin("a = sqrt(eye(2));", kSqrt, kEighv),
+       mtengrt::kBadCompiledFile},
+      {"one result for two names", withBuiltin("{ a, b } = eighv(eye(2));", kEighv, kEigh),
+       mtengrt::kBadCompiledFile},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(dir_ / "multi.gcg", c.bytes);
+    GAUSS_SetError(0);
+    GAUSS_Program *program = GAUSS_LoadCompiledFile(ws_, "multi.gcg");
+    EXPECT_EQ(GAUSS_GetError(), c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(program, nullptr);
+      continue;
+    }
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(GAUSS_Execute(program), 0);
+    GAUSS_FreeProgram(program);
+    EXPECT_EQ(Values("a", 2, 1), (std::vector<double>{1, 1}));
+    EXPECT_EQ(Values("b", 2, 2), (std::vector<double>{1, 0, 0, 1}));
+  }
 }
 
 #if !defined(_WIN32)

@@ -3,6 +3,7 @@
 // argument errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -84,6 +85,93 @@ TEST_F(Statistics, ResultsMatchIndependentValues) {
   }
 }
 
+// {va, ve} = eighv(a): a ve = ve diag(va), ve've = I, va ascending, and
+// where the eigenvectors are unique, exactly the ones built into a with
+// their largest component positive.
+TEST_F(Statistics, EigenpairsSatisfyTheirDefinition) {
+  struct Case {
+    const char *matrix;
+    int n;
+    std::vector<double> values;   // empty: only the definition is checked
+    std::vector<double> vectors;  // row-major; empty: not unique
+  };
+  const Case cases[] = {
+      {"5", 1, {5}, {1}},
+      {"-3", 1, {-3}, {1}},
+      // Q diag(1, 2) Q' with Q's columns (0.6, 0.8) and (-0.8, 0.6): the
+      // second comes back turned to (0.8, -0.6).
+      {"{1.64 -0.48, -0.48 1.36}", 2, {1, 2}, {0.6, 0.8, 0.8, -0.6}},
+      // Q diag(-1, 2, 5) Q' with Q = {1 4 8, 4 7 -4, 8 -4 1} / 9.
+      {"{351 -108 0, -108 162 -108, 0 -108 -27} / 81",
+       3,
+       {-1, 2, 5},
+       {1.0 / 9, 4.0 / 9, 8.0 / 9, 4.0 / 9, 7.0 / 9, -4.0 / 9, 8.0 / 9, -4.0 / 9, 1.0 / 9}},
+      // A repeated eigenvalue: any orthonormal basis of its space will do.
+      {"{2 0 0, 0 5 0, 0 0 2}", 3, {2, 2, 5}, {}},
+      // A computed product, symmetric only up to its rounding.
+      {"m'm", 4, {}, {}},
+  };
+  Output("m = {1 2 3 4, 2 -1 0 5, 0.5 3 -2 1, 7 1 1 -3, 2 2 2 2};");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.matrix);
+    Output(std::string("a = ") + c.matrix + "; { va, ve } = eighv(a); e = eigh(a);");
+    const std::size_t n = static_cast<std::size_t>(c.n);
+    const std::vector<double> a = Values("a", c.n, c.n);
+    const std::vector<double> va = Values("va", c.n, 1);
+    const std::vector<double> ve = Values("ve", c.n, c.n);
+    const std::vector<double> e = Values("e", c.n, 1);
+    ASSERT_EQ(va.size(), n);
+    ASSERT_EQ(ve.size(), n * n);
+    double scale = 0;
+    for (double x : a) scale = std::max(scale, std::fabs(x));
+    const double tolerance = 1e-13 * std::max(scale, 1.0);
+    for (std::size_t k = 0; k < n; ++k) {
+      EXPECT_NEAR(va[k], e[k], tolerance) << "eigenvalue " << k << " against eigh";
+      if (k > 0) {
+        EXPECT_LE(va[k - 1], va[k]);
+      }
+      if (!c.values.empty()) {
+        EXPECT_NEAR(va[k], c.values[k], tolerance) << "eigenvalue " << k;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t k = 0; k < n; ++k) {
+        double av = 0, dot = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+          av += a[i * n + j] * ve[j * n + k];
+          dot += ve[j * n + i] * ve[j * n + k];
+        }
+        EXPECT_NEAR(av, va[k] * ve[i * n + k], tolerance) << "(a v) " << i << " of vector " << k;
+        EXPECT_NEAR(dot, i == k ? 1.0 : 0.0, 1e-14) << "vectors " << i << " and " << k;
+        if (!c.vectors.empty()) {
+          EXPECT_NEAR(ve[i * n + k], c.vectors[i * n + k], 1e-14);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Statistics, SeveralResultsGoToLocalsAndGlobalsOfAnyKind) {
+  // Targets in a procedure, a target that is also the argument, and a
+  // compiled file's copy of the statement.
+  Output(
+      "proc (2) = pairs(s); local u, w; { u, w } = eighv(s); retp(u, w); endp;"
+      "{ p, q } = pairs({2 1, 1 2}); s = {4 0, 0 1}; { s, t } = eighv(s);");
+  const std::vector<double> p = Values("p", 2, 1);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_NEAR(p[0], 1, 1e-15);
+  EXPECT_NEAR(p[1], 3, 1e-15);
+  const double h = std::sqrt(0.5);
+  const std::vector<double> q = Values("q", 2, 2);
+  ASSERT_EQ(q.size(), 4u);
+  // Components equal in magnitude (up to rounding): the first is the
+  // positive one.
+  const std::vector<double> expected = {h, h, -h, h};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(q[k], expected[k], 1e-15) << k;
+  EXPECT_EQ(Values("s", 2, 1), (std::vector<double>{1, 4}));
+  EXPECT_EQ(Values("t", 2, 2), (std::vector<double>{0, 1, 1, 0}));
+}
+
 TEST_F(Statistics, NoRowLeftGivesAMissingValue) {
   for (const char *expression : {"selif(x, zeros(4, 1))", "delif(x, ones(4, 1))", "packr({1 .})"}) {
     Output(std::string("z = ") + expression + ";");
@@ -125,6 +213,42 @@ TEST_F(Statistics, BadArgumentsAreErrors) {
     const RunResult r = Run(std::string("z = ") + c.expression + ";");
     EXPECT_EQ(r.error, c.error) << c.expression << ": " << r.errorText;
     EXPECT_NE(r.errorText.find(c.text), std::string::npos) << c.expression << ": " << r.errorText;
+  }
+}
+
+TEST_F(Statistics, SeveralResultsAreTakenWholeOrRefused) {
+  struct Case {
+    const char *program;
+    int error;
+    const char *text;
+    bool compiled;  // refused when it runs, not when it compiles
+  };
+  const Case cases[] = {
+      {"{ a, b } = eighv({1 2, 3 4});", 721, "eighv of a matrix that is not symmetric", true},
+      {"{ a, b } = eighv(x);", 715, "eighv of a 4x2 matrix", true},
+      {"{ a, b } = eighv({1 ., . 1});", 721, "missing or infinite", true},
+      {"{ a, b } = eighv(\"text\");", 714, "", true},
+      {"v = eighv(eye(2));", 713, "eighv gives 2 results", false},
+      {"print eighv(eye(2));", 713, "eighv gives 2 results", false},
+      {"eighv(eye(2));", 713, "eighv gives 2 results", false},
+      {"{ a, b } = eighv(eighv(eye(2)));", 713, "eighv gives 2 results", false},
+      {"{ a, b } = (eighv(eye(2)));", 713, "eighv gives 2 results", false},
+      {"{ a } = eighv(eye(2));", 713, "eighv gives 2 results for 1 names", false},
+      {"{ a, b, c } = eighv(eye(2));", 713, "eighv gives 2 results for 3 names", false},
+      {"{ a, b } = eigh(eye(2));", 713, "eigh gives 1 result for 2 names", false},
+      {"{ a, b } = eighv(eye(2), 1);", 712, "eighv", false},
+      {"{ a, b } = -eighv(eye(2));", 700, "several results", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    Output("a = 7; b = 7;");
+    const RunResult r = Run(c.program);
+    EXPECT_EQ(r.compiled, c.compiled);
+    EXPECT_EQ(r.error, c.error) << r.errorText;
+    EXPECT_NE(r.errorText.find(c.text), std::string::npos) << r.errorText;
+    // A failed call stores nothing.
+    EXPECT_EQ(Scalar("a"), 7);
+    EXPECT_EQ(Scalar("b"), 7);
   }
 }
 

@@ -112,6 +112,55 @@ TEST_F(Machine, AnUnsetLocalFailsBeforeTheOperandsToItsRight) {
   }
 }
 
+// A call in an expression takes exactly one result, of any kind, from a
+// register or a constant, and stays the only holder of nothing it shares.
+TEST_F(Machine, CallResultsArriveWholeOrAreRefused) {
+  const char *kProcs =
+      "format 1,0; proc num(); retp(2); endp; proc loc(a); local b; b = a + 1; retp(b); endp; "
+      "proc mat(); local m; m = ones(2, 1); kept = m; retp(m); endp; "
+      "proc str(); retp(\"s\"); endp; proc (2) = two(); retp(1, 2); endp; "
+      "proc (2) = short(); retp(1); endp; proc (0) = none(); retp(); endp; "
+      "proc deep(n); if n < 1; retp({7 8}); endif; retp(deep(n - 1)); endp; ";
+  const std::vector<Failing> cases = {
+      {"a constant number and a local", "x = num() + loc(1); print x;", 0, "4\n"},
+      {"a local matrix, changed by the caller afterwards", "y = mat(); y[1] = 5; print y' kept';",
+       0, "5 11 1\n"},
+      {"a string", "x = str(); print x;", 0, "s\n"},
+      {"a matrix through many frames", "print deep(50);", 0, "7 8\n"},
+      {"two results for one", "x = two() + 1;", mtengrt::kResultCount, ""},
+      {"fewer than declared", "x = short();", mtengrt::kResultCount, ""},
+      {"none for one", "x = none();", mtengrt::kResultCount, ""},
+  };
+  for (const Failing &c : cases) {
+    const RunResult r = Run(std::string(kProcs) + c.program);
+    EXPECT_EQ(r.error, c.error) << c.label << "\n" << r.errorText;
+    EXPECT_EQ(r.output, c.printed) << c.label;
+  }
+}
+
+// A number constant on the right of an operator or relation takes the
+// fast path only for a number on the left; anything else gets the full
+// operator, and a local that holds nothing fails by name.
+TEST_F(Machine, OperatorsWithANumberConstantKeepTheirMeaning) {
+  const std::vector<Failing> cases = {
+      {"a matrix on the left", "x = {1 2} * 2 - 1; print x;", 0, "1 3\n"},
+      {"a matrix relation in an if",
+       "x = {1 2}; if x < 2; print 1; else; print 0; endif; if x < 3; print 1; endif;", 0,
+       "0\n1\n"},
+      {"a relation as a value", "x = {1 3} .> 2; y = 4 > 2; print x y;", 0, "0 11\n"},
+      {"a string on the left", "s = \"a\"; x = s * 2;", mtengrt::kTypeMismatch, ""},
+      {"an unset local", "proc f; local u; retp(u - 1); endp; x = f();",
+       mtengrt::kUndefinedVariable, ""},
+      {"an unset local in a condition", "proc f; local u; if u > 1; endif; retp(0); endp; x = f();",
+       mtengrt::kUndefinedVariable, ""},
+  };
+  for (const Failing &c : cases) {
+    const RunResult r = Run(std::string("format 1,0; ") + c.program);
+    EXPECT_EQ(r.error, c.error) << c.label << "\n" << r.errorText;
+    EXPECT_EQ(r.output, c.printed) << c.label;
+  }
+}
+
 // A call site remembers the procedure it found; a definition made while the
 // run goes on (here by `run`) must be what the same site calls next.
 TEST_F(Machine, ACallSiteCallsTheLatestDefinition) {

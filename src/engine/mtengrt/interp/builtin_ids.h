@@ -76,6 +76,7 @@ enum Builtin : std::int32_t {
   kCumprodc,
   kSumr,
   kTrimr,
+  kEighv,
   kBuiltinCount
 };
 
@@ -83,7 +84,12 @@ struct BuiltinInfo {
   const char *name;
   std::int32_t minArgs;
   std::int32_t maxArgs;
+  // More than one only in a multiple assignment, { a, b } = name(...).
+  std::int32_t results = 1;
 };
+
+// The most results a built-in gives.
+constexpr std::int32_t kMaxBuiltinResults = 2;
 
 const BuiltinInfo &InfoOf(Builtin id) noexcept;
 // The builtin named `key` (lower case), or -1.

@@ -413,5 +413,16 @@ Val CallBuiltin(Builtin id, const Val *a, int /*count*/, RandomGenerator &random
   }
 }
 
+void CallBuiltinResults(Builtin id, const Val *args, int count, Val *results) {
+  (void)count;
+  switch (id) {
+    case kEighv:
+      SymmetricEigenpairs(Matrix(args[0], "eighv"), results[0], results[1]);
+      return;
+    default:
+      Throw(kInternalError, "Not a built-in function with several results");
+  }
+}
+
 }  // namespace interp
 }  // namespace mtengrt

@@ -13,6 +13,9 @@ namespace interp {
 // count); rndu and rndn draw from the run's `random`. key and keyw call the
 // calling thread's input hooks; no engine lock is held then.
 Val CallBuiltin(Builtin id, const Val *args, int count, RandomGenerator &random);
+// Runs built-in `id` of InfoOf(id).results results (more than one) into
+// results[0..].
+void CallBuiltinResults(Builtin id, const Val *args, int count, Val *results);
 
 }  // namespace interp
 }  // namespace mtengrt

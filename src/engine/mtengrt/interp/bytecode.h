@@ -34,6 +34,9 @@ namespace interp {
 //   kAdd kSub kMul kDiv a b c
 //                     R[a] = O(b) op O(c), unboxed for two numbers, else
 //                     Binary(x, ...) (kMul and kDiv also stand for .* and ./)
+//   kAddK kSubK kMulK kDivK kCompareK a b c
+//                     as kAdd .. kCompare of register b and number constant
+//                     c (an index into the constants, not an operand)
 //   kBinary a b c     R[a] = Binary(x, O(b), O(c))
 //   kCompare a b c    R[a] = O(b) <x> O(c), a relation
 //   kTruth a b        R[a] = 1 or 0, the truth of O(b)
@@ -43,14 +46,24 @@ namespace interp {
 //   kJumpIfNotEq .. kJumpIfNotGe a b c
 //                     to a unless O(b) <relation> O(c); x: the BinaryOp used
 //                     when the operands are not two numbers
+//   kJumpIfNotEqK .. kJumpIfNotGeK a b c
+//                     the same of register b and number constant c (an
+//                     index into the constants)
 //   kIndex a b c      R[a] = O(b)[index list c]
 //   kAssignIndex a b c  [index list c] of local slot a (x 0) or global a
 //                     (x 1) = O(b)
+//   kIndexElement a b c
+//                     R[a] = O(b)[O(c)], one index
+//   kAssignElement a b c
+//                     local slot a[O(c)] = O(b), one index
 //   kBuiltin a b c    R[a] = built-in b of the operands of list c
 //   kCall a c         R[a] = the one result of the call of list c
 //   kCallStatement c  the call of list c as a statement: prints its first
 //                     result; x: no line feed
 //   kCallMulti b c    the call of list c, its results to the targets of list b
+//   kBuiltinResults a b c
+//                     built-in a of the operands of list c, its several
+//                     results to the targets of list b
 //   kReturn a         returns the operands of list a
 //   kToScalar a       R[a] = Scalar(R[a]), a loop bound
 //   kForPrepare a b c registers a..a+3: round, start, stop, step; b: the loop
@@ -74,6 +87,11 @@ namespace interp {
   X(kSub)                  \
   X(kMul)                  \
   X(kDiv)                  \
+  X(kAddK)                 \
+  X(kSubK)                 \
+  X(kMulK)                 \
+  X(kDivK)                 \
+  X(kCompareK)             \
   X(kBinary)               \
   X(kCompare)              \
   X(kTruth)                \
@@ -86,12 +104,21 @@ namespace interp {
   X(kJumpIfNotGt)          \
   X(kJumpIfNotLe)          \
   X(kJumpIfNotGe)          \
+  X(kJumpIfNotEqK)         \
+  X(kJumpIfNotNeK)         \
+  X(kJumpIfNotLtK)         \
+  X(kJumpIfNotGtK)         \
+  X(kJumpIfNotLeK)         \
+  X(kJumpIfNotGeK)         \
   X(kIndex)                \
   X(kAssignIndex)          \
+  X(kIndexElement)         \
+  X(kAssignElement)        \
   X(kBuiltin)              \
   X(kCall)                 \
   X(kCallStatement)        \
   X(kCallMulti)            \
+  X(kBuiltinResults)       \
   X(kReturn)               \
   X(kToScalar)             \
   X(kForPrepare)           \

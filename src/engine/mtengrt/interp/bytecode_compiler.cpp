@@ -153,6 +153,62 @@ class Compiler {
     out_.constants.push_back(std::move(v));
     return -static_cast<std::int32_t>(out_.constants.size());
   }
+  // The form of arithmetic or relation `op` (kAdd .. kCompare,
+  // kJumpIfNotEq .. kJumpIfNotGe) of register b and operand c that takes a
+  // number constant c by its index, when c is one; `c` becomes the index.
+  Op WithNumberConstant(Op op, std::int32_t b, std::int32_t &c) const {
+    if (b < 0 || c >= 0) return op;
+    const std::size_t index = static_cast<std::size_t>(-1 - c);
+    if (out_.constants[index].kind != Val::kNum) return op;
+    Op k;
+    switch (op) {
+      case Op::kAdd:
+        k = Op::kAddK;
+        break;
+      case Op::kSub:
+        k = Op::kSubK;
+        break;
+      case Op::kMul:
+        k = Op::kMulK;
+        break;
+      case Op::kDiv:
+        k = Op::kDivK;
+        break;
+      case Op::kCompare:
+        k = Op::kCompareK;
+        break;
+      case Op::kJumpIfNotEq:
+        k = Op::kJumpIfNotEqK;
+        break;
+      case Op::kJumpIfNotNe:
+        k = Op::kJumpIfNotNeK;
+        break;
+      case Op::kJumpIfNotLt:
+        k = Op::kJumpIfNotLtK;
+        break;
+      case Op::kJumpIfNotGt:
+        k = Op::kJumpIfNotGtK;
+        break;
+      case Op::kJumpIfNotLe:
+        k = Op::kJumpIfNotLeK;
+        break;
+      case Op::kJumpIfNotGe:
+        k = Op::kJumpIfNotGeK;
+        break;
+      default:
+        return op;
+    }
+    c = static_cast<std::int32_t>(index);
+    return k;
+  }
+  // True when index list `items` is one plain index, its operand in
+  // `index`.
+  bool OneIndex(std::int32_t items, std::int32_t &index) const {
+    const std::int32_t *list = out_.lists.data() + items;
+    if (list[0] != 1 || list[1] != kItemValue) return false;
+    index = list[2];
+    return true;
+  }
   std::int32_t Number(double d) {
     // Shared by equal numbers (bit for bit, so -0 and NaNs stay apart).
     for (std::size_t k = 0; k < numbers_.size(); ++k) {
@@ -235,14 +291,24 @@ class Compiler {
         const Node &target = N(n.a);
         const std::int32_t items = IndexItems(n, Simple(N(n.b)));
         const std::int32_t value = Expr(n.b, -1);
-        Emit(Op::kAssignIndex, target.sym, value, items, target.kind == NodeKind::kLocal ? 0 : 1);
+        std::int32_t index;
+        if (target.kind == NodeKind::kLocal && OneIndex(items, index)) {
+          Emit(Op::kAssignElement, target.sym, value, index);
+        } else {
+          Emit(Op::kAssignIndex, target.sym, value, items, target.kind == NodeKind::kLocal ? 0 : 1);
+        }
         break;
       }
       case NodeKind::kMultiAssign: {
         const std::int32_t targets = static_cast<std::int32_t>(out_.lists.size());
         out_.lists.push_back(n.count);
         for (std::int32_t k = 0; k < n.count; ++k) out_.lists.push_back(Target(N(Item(n, k))));
-        Emit(Op::kCallMulti, 0, targets, CallList(N(n.a)));
+        const Node &call = N(n.a);
+        if (call.kind == NodeKind::kBuiltin) {
+          EmitAt(call, Op::kBuiltinResults, call.sym, targets, Operands(call));
+        } else {
+          Emit(Op::kCallMulti, 0, targets, CallList(call));
+        }
         for (std::int32_t k = 0; k < n.count; ++k) Define(N(Item(n, k)));
         break;
       }
@@ -426,8 +492,9 @@ class Compiler {
     const std::int32_t mark = next_;
     if (c.kind == NodeKind::kBinary && IsRelation(c.op)) {
       const std::int32_t a = OperandBefore(c.a, c.b);
-      const std::int32_t b = Expr(c.b, -1);
-      jumps.push_back(EmitAt(c, JumpUnlessRelation(c.op), 0, a, b, c.op));
+      std::int32_t b = Expr(c.b, -1);
+      const Op op = WithNumberConstant(JumpUnlessRelation(c.op), a, b);
+      jumps.push_back(EmitAt(c, op, 0, a, b, c.op));
     } else if (c.kind == NodeKind::kAnd) {
       JumpUnless(c.a, jumps);
       JumpUnless(c.b, jumps);
@@ -595,7 +662,7 @@ class Compiler {
       }
       case NodeKind::kBinary: {
         const std::int32_t a = OperandBefore(n.a, n.b);
-        const std::int32_t b = Expr(n.b, -1);
+        std::int32_t b = Expr(n.b, -1);
         r = Dest(dst, mark);
         Op op = Op::kBinary;
         switch (n.op) {
@@ -617,6 +684,7 @@ class Compiler {
             op = IsRelation(n.op) ? Op::kCompare : Op::kBinary;
             break;
         }
+        op = WithNumberConstant(op, a, b);
         EmitAt(n, op, r, a, b, n.op);
         break;
       }
@@ -647,7 +715,12 @@ class Compiler {
             CheckNow(n.a, ItemsSimple(n, 0, true)) ? Checked(n.a) : Expr(n.a, -1);
         const std::int32_t items = IndexItems(n, true);
         r = Dest(dst, mark);
-        EmitAt(n, Op::kIndex, r, base, items);
+        std::int32_t index;
+        if (OneIndex(items, index)) {
+          EmitAt(n, Op::kIndexElement, r, base, index);
+        } else {
+          EmitAt(n, Op::kIndex, r, base, items);
+        }
         break;
       }
       case NodeKind::kBuiltin: {

@@ -244,8 +244,12 @@ class Validator {
         if (n.count < 1) Bad("targets");
         for (std::int32_t k = 0; k < n.count; ++k) Target(Item(n, k), i, context, depth + 1);
         // Looked at before it is checked in full: in range first.
-        if (n.a < 0 || n.a >= i ||
-            unit_.nodes[static_cast<std::size_t>(n.a)].kind != NodeKind::kCall) {
+        if (n.a < 0 || n.a >= i) Bad("call expected");
+        const Node &call = unit_.nodes[static_cast<std::size_t>(n.a)];
+        if (call.kind == NodeKind::kBuiltin) {
+          if (call.sym < 0 || call.sym >= kBuiltinCount) Bad("built-in function");
+          if (InfoOf(static_cast<Builtin>(call.sym)).results != n.count) Bad("result count");
+        } else if (call.kind != NodeKind::kCall) {
           Bad("call expected");
         }
         Expression(n.a, i, context, depth + 1);
@@ -400,6 +404,11 @@ class Validator {
         if (n.sym < 0 || n.sym >= kBuiltinCount) Bad("built-in function");
         const BuiltinInfo &info = InfoOf(static_cast<Builtin>(n.sym));
         if (n.count < info.minArgs || n.count > info.maxArgs) Bad("built-in arguments");
+        // Several results only where a multiple assignment takes them.
+        if (info.results != 1 &&
+            (parent < 0 ||
+             unit_.nodes[static_cast<std::size_t>(parent)].kind != NodeKind::kMultiAssign))
+          Bad("result count");
         Expressions(n, i, context, depth);
         return;
       }

@@ -157,24 +157,56 @@ Val Transpose(const MatView &x) {
   return out.Finish();
 }
 
-Val SymmetricEigenvalues(const MatView &x) {
-  RequireSquare(x, "eigh");
-  RequireFinite(x, "eigh");
-  if (x.rows == 0) return Fill(0, 0, RowMatrix(0, 0));
-  // Symmetric up to the rounding of a computed product such as a'a; the
-  // lower triangle is used.
+namespace {
+
+// Square, finite and symmetric up to the rounding of a computed product
+// such as a'a; the lower triangle is what the solver uses.
+void RequireSymmetric(const MatView &x, const char *what) {
+  RequireSquare(x, what);
+  RequireFinite(x, what);
+  if (x.rows == 0) return;
   const double tolerance =
       64 * std::numeric_limits<double>::epsilon() * View(x).cwiseAbs().maxCoeff();
   for (int r = 0; r < x.rows; ++r) {
     for (int c = 0; c < r; ++c) {
       if (!(std::fabs(x.data[static_cast<std::size_t>(r) * x.cols + c] -
                       x.data[static_cast<std::size_t>(c) * x.cols + r]) <= tolerance))
-        ThrowWhat(kBadArgument, "eigh of a matrix that is not symmetric");
+        ThrowWhat(kBadArgument, std::string(what) + " of a matrix that is not symmetric");
     }
   }
+}
+
+}  // namespace
+
+Val SymmetricEigenvalues(const MatView &x) {
+  RequireSymmetric(x, "eigh");
+  if (x.rows == 0) return Fill(0, 0, RowMatrix(0, 0));
   Eigen::SelfAdjointEigenSolver<RowMatrix> solver(View(x), Eigen::EigenvaluesOnly);
   if (solver.info() != Eigen::Success) ThrowWhat(kBadArgument, "eigh did not converge");
   return Fill(x.rows, 1, solver.eigenvalues());
+}
+
+void SymmetricEigenpairs(const MatView &x, Val &values, Val &vectors) {
+  RequireSymmetric(x, "eighv");
+  if (x.rows == 0) {
+    values = Fill(0, 0, RowMatrix(0, 0));
+    vectors = Fill(0, 0, RowMatrix(0, 0));
+    return;
+  }
+  Eigen::SelfAdjointEigenSolver<RowMatrix> solver(View(x), Eigen::ComputeEigenvectors);
+  if (solver.info() != Eigen::Success) ThrowWhat(kBadArgument, "eighv did not converge");
+  RowMatrix v = solver.eigenvectors();
+  // A vector's sign is free; its largest component is made positive, so
+  // results are reproducible. Of components equal in magnitude up to
+  // rounding (a relative 1e-12), the first counts.
+  for (Eigen::Index c = 0; c < v.cols(); ++c) {
+    const double largest = v.col(c).cwiseAbs().maxCoeff();
+    Eigen::Index first = 0;
+    while (std::fabs(v(first, c)) < largest * (1 - 1e-12)) ++first;
+    if (v(first, c) < 0) v.col(c) = -v.col(c);
+  }
+  values = Fill(x.rows, 1, solver.eigenvalues());
+  vectors = Fill(x.rows, x.rows, v);
 }
 
 Val SingularValues(const MatView &x) {

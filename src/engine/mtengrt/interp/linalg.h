@@ -26,6 +26,9 @@ Val Transpose(const MatView &x);
 // Eigenvalues (ascending) of a symmetric x; singular values (descending);
 // the numerical rank (least_squares.h).
 Val SymmetricEigenvalues(const MatView &x);
+// The eigenvalues (ascending column) and eigenvectors (as columns, in the
+// same order, each with its largest component positive) of a symmetric x.
+void SymmetricEigenpairs(const MatView &x, Val &values, Val &vectors);
 Val SingularValues(const MatView &x);
 int Rank(const MatView &x);
 

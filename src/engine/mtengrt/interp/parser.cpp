@@ -414,8 +414,18 @@ class Parser {
     }
     Expect(Tok::kRBrace, "'}'");
     Expect(Tok::kAssign, "'='");
+    severalResults_ = true;  // for the first primary only
     const std::int32_t call = ParseExpression();
-    if (unit_->nodes[static_cast<std::size_t>(call)].kind != NodeKind::kCall) {
+    const Node &node = unit_->nodes[static_cast<std::size_t>(call)];
+    if (node.kind == NodeKind::kBuiltin) {
+      const BuiltinInfo &info = InfoOf(static_cast<Builtin>(node.sym));
+      if (info.results != static_cast<std::int32_t>(targets.size())) {
+        ThrowAt(kResultCount, line,
+                std::string(info.name) + " gives " + std::to_string(info.results) +
+                    (info.results == 1 ? " result" : " results") + " for " +
+                    std::to_string(targets.size()) + " names");
+      }
+    } else if (node.kind != NodeKind::kCall) {
       ThrowAt(kSyntaxError, line, "A procedure call must give several results");
     }
     EndStatement();
@@ -929,6 +939,8 @@ class Parser {
   }
 
   std::int32_t ParsePrimary() {
+    const bool severalResults = severalResults_;
+    severalResults_ = false;
     const Token &t = lex_.Peek();
     const SourcePos line = t.at();
     switch (t.kind) {
@@ -988,6 +1000,11 @@ class Parser {
       const BuiltinInfo &info = InfoOf(static_cast<Builtin>(builtin));
       if (node.count < info.minArgs || node.count > info.maxArgs) {
         ThrowAt(kArgumentCount, line, std::string("Wrong number of arguments to ") + info.name);
+      }
+      if (info.results != 1 && !severalResults) {
+        ThrowAt(kResultCount, line,
+                std::string(info.name) + " gives " + std::to_string(info.results) +
+                    " results: { a, b } = " + info.name + "(...);");
       }
       node.kind = NodeKind::kBuiltin;
       node.sym = builtin;
@@ -1087,6 +1104,9 @@ class Parser {
   int nest_ = 0;
   int loops_ = 0;
   bool spaceEnds_ = false;
+  // Set for the call of a multiple assignment, which may be a built-in of
+  // several results; any other primary clears it.
+  bool severalResults_ = false;
   // True when the operand just parsed ended with a transpose.
   bool endsWithTranspose_ = false;
 };

@@ -97,18 +97,10 @@ Val *RegisterStack::Grow(std::size_t count) {
   return base_;
 }
 
-void RegisterStack::Pop(Val *registers, std::size_t count, const Mark &mark) noexcept {
-  for (std::size_t k = 0; k < count; ++k) {
-    Val &r = registers[k];
-    if (r.kind == Val::kRef) r.ref.reset();
-    r.kind = Val::kAbsent;
-  }
-  if (chunk_ != mark.chunk) {
-    chunk_ = mark.chunk;
-    base_ = chunks_[chunk_].data();
-    size_ = chunks_[chunk_].size();
-  }
-  used_ = mark.used;
+void RegisterStack::Rewind(std::size_t chunk) noexcept {
+  chunk_ = chunk;
+  base_ = chunks_[chunk_].data();
+  size_ = chunks_[chunk_].size();
 }
 
 Machine::Machine(Workspace &workspace, RandomGenerator &random)
@@ -265,7 +257,7 @@ void Machine::CheckResultCount(const ProcDef &def) const {
 // The procedure a call site names, as the workspace defines it now: looked
 // up again only when some definition has changed since this site last
 // looked.
-const Machine::CachedProcedure &Machine::Resolve(const Frame &frame, const std::int32_t *site) {
+const Machine::CachedProcedure &Machine::Lookup(const Frame &frame, const std::int32_t *site) {
   const std::uint64_t generation = ws_.ProcedureGeneration();
   RecentSite &recent = recent_[(reinterpret_cast<std::uintptr_t>(site) >> 3) % kRecentSites];
   if (recent.site != site) {
@@ -399,8 +391,7 @@ Val Machine::Index(const Frame &frame, const Val &base, const std::int32_t *item
 // x[r, c] = v and x[i] = v. A local's matrix is changed in place when
 // nobody else holds it; a global's too, under its cell's lock; otherwise a
 // changed copy replaces it whole.
-void Machine::AssignIndex(const Frame &frame, const Instr &in) {
-  const std::int32_t *items = frame.code->bytecode.lists.data() + in.c;
+void Machine::AssignIndex(const Frame &frame, const Instr &in, const std::int32_t *items) {
   if (in.x == 0) {
     // A local: one element of a matrix by number, in place.
     Val &slot = frame.regs[in.a];
@@ -500,6 +491,20 @@ void Machine::CallMulti(const Frame &frame, const Instr &in) {
     Store(frame, targets[1 + k], std::move(results[static_cast<std::size_t>(k)]));
 }
 
+void Machine::BuiltinResults(const Frame &frame, const Instr &in) {
+  const std::int32_t *lists = frame.code->bytecode.lists.data();
+  const std::int32_t *list = lists + in.c;
+  const std::int32_t *targets = lists + in.b;
+  Val args[4];
+  Val results[kMaxBuiltinResults];
+  const std::int32_t count = list[0];
+  if (count > 4 || targets[0] > kMaxBuiltinResults)
+    Throw(kInternalError, "Too many arguments or results");
+  for (std::int32_t k = 0; k < count; ++k) args[k] = Operand(frame, list[1 + k]);
+  CallBuiltinResults(static_cast<Builtin>(in.a), args, count, results);
+  for (std::int32_t k = 0; k < targets[0]; ++k) Store(frame, targets[1 + k], std::move(results[k]));
+}
+
 void Machine::Execute(const Frame &first, std::int32_t entry) {
   // A call with one result (kCall) runs in this same loop: the caller is
   // suspended on active_ and its frame comes back at kReturn. Other calls
@@ -525,6 +530,15 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
   enter(first);
   const std::size_t base = active_.size();
   const Instr *pc = start + entry;
+  // Leaves a frame called by kCall for its caller, at the kCall.
+  auto returnToCall = [&] {
+    const Suspended &caller = active_.back();
+    registers_.Pop(R, caller.registers, caller.mark);
+    enter(caller.frame);
+    pc = caller.resume;
+    active_.pop_back();
+    --calls_;
+  };
   auto O = [&](std::int32_t operand) -> const Val & { return Operand(frame, operand); };
   // Each handler ends by going on to the next instruction (MTENGRT_NEXT)
   // or to the one pc now points at (MTENGRT_DISPATCH). With GCC and Clang
@@ -625,6 +639,24 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       MTENGRT_ARITHMETIC(kDiv, x / y)
       MTENGRT_ARITHMETIC(kCompare, Compare(in.x, x, y) ? 1.0 : 0.0)
 #undef MTENGRT_ARITHMETIC
+#define MTENGRT_ARITHMETIC_K(OPCODE, EXPR)                           \
+  MTENGRT_CASE(OPCODE) {                                             \
+    const Val &a = R[in.b];                                          \
+    const double y = K[in.c].num;                                    \
+    if (a.kind == Val::kNum) {                                       \
+      const double x = a.num;                                        \
+      SetNum(R[in.a], EXPR);                                         \
+      MTENGRT_NEXT;                                                  \
+    }                                                                \
+    R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), K[in.c]); \
+    MTENGRT_NEXT;                                                    \
+  }
+      MTENGRT_ARITHMETIC_K(kAddK, x + y)
+      MTENGRT_ARITHMETIC_K(kSubK, x - y)
+      MTENGRT_ARITHMETIC_K(kMulK, x * y)
+      MTENGRT_ARITHMETIC_K(kDivK, x / y)
+      MTENGRT_ARITHMETIC_K(kCompareK, Compare(in.x, x, y) ? 1.0 : 0.0)
+#undef MTENGRT_ARITHMETIC_K
       MTENGRT_CASE(kBinary) {
         R[in.a] = Binary(static_cast<BinaryOp>(in.x), O(in.b), O(in.c));
         MTENGRT_NEXT;
@@ -676,6 +708,28 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       MTENGRT_JUMP_UNLESS(kJumpIfNotLe, <=)
       MTENGRT_JUMP_UNLESS(kJumpIfNotGe, >=)
 #undef MTENGRT_JUMP_UNLESS
+#define MTENGRT_JUMP_UNLESS_K(OPCODE, RELATION)                             \
+  MTENGRT_CASE(OPCODE) {                                                    \
+    const Val &a = R[in.b];                                                 \
+    bool holds;                                                             \
+    if (a.kind == Val::kNum) {                                              \
+      holds = a.num RELATION K[in.c].num;                                   \
+    } else {                                                                \
+      holds = Truth(Binary(static_cast<BinaryOp>(in.x), O(in.b), K[in.c])); \
+    }                                                                       \
+    if (!holds) {                                                           \
+      pc = start + in.a;                                                    \
+      MTENGRT_DISPATCH;                                                     \
+    }                                                                       \
+    MTENGRT_NEXT;                                                           \
+  }
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotEqK, ==)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotNeK, !=)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotLtK, <)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotGtK, >)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotLeK, <=)
+      MTENGRT_JUMP_UNLESS_K(kJumpIfNotGeK, >=)
+#undef MTENGRT_JUMP_UNLESS_K
       MTENGRT_CASE(kIndex) {
         const std::int32_t *items = lists + in.c;
         const Val &base = O(in.b);
@@ -717,7 +771,46 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
             }
           }
         }
-        AssignIndex(frame, in);
+        AssignIndex(frame, in, items);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kIndexElement) {
+        const Val &base = O(in.b);
+        if (base.kind == Val::kRef) {
+          const GAUSS_Matrix_t *m = base.ref->matrixIf();
+          const Val &i = in.c >= 0 ? R[in.c] : K[-1 - in.c];
+          if (m != nullptr && i.kind == Val::kNum) {
+            const double d = i.num;
+            const std::size_t size =
+                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
+            if (d >= 1 && d < static_cast<double>(size) + 1) {
+              SetNum(R[in.a], m->values[static_cast<std::size_t>(d) - 1]);
+              MTENGRT_NEXT;
+            }
+          }
+        }
+        const std::int32_t items[] = {1, kItemValue, in.c, 0};
+        R[in.a] = Index(frame, base, items);
+        MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kAssignElement) {
+        Val &slot = R[in.a];
+        if (slot.kind == Val::kRef) {
+          const Val &i = in.c >= 0 ? R[in.c] : K[-1 - in.c];
+          const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
+          const GAUSS_Matrix_t *m = slot.ref->matrixIf();
+          if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr && OwnedHere(slot.ref)) {
+            const double d = i.num;
+            const std::size_t size =
+                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
+            if (d >= 1 && d < static_cast<double>(size) + 1) {
+              m->values[static_cast<std::size_t>(d) - 1] = v.num;
+              MTENGRT_NEXT;
+            }
+          }
+        }
+        const std::int32_t items[] = {1, kItemValue, in.c, 0};
+        AssignIndex(frame, in, items);
         MTENGRT_NEXT;
       }
       MTENGRT_CASE(kBuiltin) {
@@ -770,8 +863,29 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         CallMulti(frame, in);
         MTENGRT_NEXT;
       }
+      MTENGRT_CASE(kBuiltinResults) {
+        BuiltinResults(frame, in);
+        MTENGRT_NEXT;
+      }
       MTENGRT_CASE(kReturn) {
         const std::int32_t *list = lists + in.a;
+        // Back to a kCall with the one result it takes: straight into its
+        // register, without the list of results.
+        if (list[0] == 1 && active_.size() != base && frame.proc->results == 1) {
+          const Val &v = O(list[1]);
+          if (v.kind == Val::kNum) {
+            const double d = v.num;
+            returnToCall();
+            SetNum(R[in.a], d);
+          } else {
+            // Held here while the frame goes; no value may live across the
+            // dispatch (a computed goto does not destroy it).
+            Val value = v;
+            returnToCall();
+            R[in.a] = std::move(value);
+          }
+          MTENGRT_NEXT;
+        }
         // Every call this frame made has taken its results by now.
         results_.clear();
         for (std::int32_t k = 0; k < list[0]; ++k) {
@@ -811,27 +925,18 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         SetNum(R[in.a], d);
         MTENGRT_NEXT;
       }
-      MTENGRT_CASE(kForPrepare)
-      MTENGRT_CASE(kForLoop) {
+      // A round's value is worked out from the start each time, so that
+      // steps like 0.1 do not drift.
+      MTENGRT_CASE(kForPrepare) {
         Val *loop = R + in.a;
-        const double start_ = loop[1].num, stop = loop[2].num, step = loop[3].num;
-        double round;
-        if (in.op == Op::kForPrepare) {
-          if (step == 0.0 || std::isnan(step)) Throw(kZeroStep, "Loop step is zero");
-          round = 0;
-        } else {
-          round = loop[0].num + 1;
+        const double step = loop[3].num;
+        if (step == 0.0 || std::isnan(step)) Throw(kZeroStep, "Loop step is zero");
+        const double value = loop[1].num + 0.0 * step;  // as every later round
+        if (step > 0 ? !(value <= loop[2].num) : !(value >= loop[2].num)) {
+          pc = start + in.c;
+          MTENGRT_DISPATCH;
         }
-        // From the start each time, so that steps like 0.1 do not drift.
-        const double value = start_ + round * step;
-        if (step > 0 ? !(value <= stop) : !(value >= stop)) {
-          if (in.op == Op::kForPrepare) {
-            pc = start + in.c;
-            MTENGRT_DISPATCH;
-          }
-          MTENGRT_NEXT;
-        }
-        loop[0].num = round;
+        loop[0].num = 0;
         loop[0].kind = Val::kNum;
         Step();
         if (in.b >= 0) {
@@ -839,11 +944,23 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         } else {
           cells[-1 - in.b]->StoreNum(value);
         }
-        if (in.op == Op::kForLoop) {
-          pc = start + in.c;
-          MTENGRT_DISPATCH;
-        }
         MTENGRT_NEXT;
+      }
+      MTENGRT_CASE(kForLoop) {
+        Val *loop = R + in.a;
+        const double step = loop[3].num;
+        const double round = loop[0].num + 1;
+        const double value = loop[1].num + round * step;
+        if (step > 0 ? !(value <= loop[2].num) : !(value >= loop[2].num)) MTENGRT_NEXT;
+        loop[0].num = round;
+        Step();
+        if (in.b >= 0) {
+          SetNum(R[in.b], value);
+        } else {
+          cells[-1 - in.b]->StoreNum(value);
+        }
+        pc = start + in.c;
+        MTENGRT_DISPATCH;
       }
       MTENGRT_CASE(kPrintValue) {
         PrintValue(O(in.a), in.x == 0);

@@ -44,11 +44,21 @@ class RegisterStack {
     return registers;
   }
   // Gives back the registers of the latest Push, releasing their values.
-  void Pop(Val *registers, std::size_t count, const Mark &mark) noexcept;
+  void Pop(Val *registers, std::size_t count, const Mark &mark) noexcept {
+    for (std::size_t k = 0; k < count; ++k) {
+      Val &r = registers[k];
+      if (r.kind == Val::kRef) r.ref.reset();
+      r.kind = Val::kAbsent;
+    }
+    if (chunk_ != mark.chunk) Rewind(mark.chunk);
+    used_ = mark.used;
+  }
 
  private:
   // Starts the next chunk (the first) with `count` registers.
   Val *Grow(std::size_t count);
+  // Goes back to an earlier chunk.
+  void Rewind(std::size_t chunk) noexcept;
 
   std::vector<std::vector<Val>> chunks_;
   std::size_t chunk_ = 0;
@@ -155,7 +165,16 @@ class Machine {
   void Step();
   void StepEvent();
   [[noreturn]] void Undefined(const Frame &frame, std::int32_t reg) const;
-  const CachedProcedure &Resolve(const Frame &frame, const std::int32_t *site);
+  const CachedProcedure &Resolve(const Frame &frame, const std::int32_t *site) {
+    const RecentSite &recent =
+        recent_[(reinterpret_cast<std::uintptr_t>(site) >> 3) % kRecentSites];
+    if (recent.site == site && recent.entry->proc &&
+        recent.entry->generation == ws_.ProcedureGeneration())
+      return *recent.entry;
+    return Lookup(frame, site);
+  }
+  // Resolve's way when the latest sites do not have the answer.
+  const CachedProcedure &Lookup(const Frame &frame, const std::int32_t *site);
   // Calls the procedure of call list `site`; results in results_.
   void Call(const Frame &frame, const std::int32_t *site);
   void Invoke(const interp::Procedure &proc, const Val *args, std::size_t count);
@@ -166,8 +185,10 @@ class Machine {
   void LoadGlobal(const Frame &frame, const Instr &in);
   void RunBuiltin(const Frame &frame, const Instr &in);
   void CallMulti(const Frame &frame, const Instr &in);
+  void BuiltinResults(const Frame &frame, const Instr &in);
   Val Index(const Frame &frame, const Val &base, const std::int32_t *items);
-  void AssignIndex(const Frame &frame, const Instr &in);
+  // kAssignIndex of index list `items` (kAssignElement's of its one).
+  void AssignIndex(const Frame &frame, const Instr &in, const std::int32_t *items);
   std::vector<IndexSpec> Specs(const Frame &frame, const std::int32_t *items);
 
   // vm_system.cpp
