@@ -43,8 +43,11 @@ class StackPool {
     core::NoCancelLock lock(lock_);
     if (!mapped_ && !Map()) return nullptr;
     if (freeCount_ == 0) return nullptr;
-    *index = free_[--freeCount_];
-    return base_ + static_cast<size_t>(*index) * blockSize_;
+    const int taken = free_[freeCount_ - 1];
+    if (taken >= guarded_ && !GuardThrough(taken)) return nullptr;
+    --freeCount_;
+    *index = taken;
+    return base_ + static_cast<size_t>(taken) * blockSize_;
   }
 
   void Give(int index) {
@@ -60,8 +63,11 @@ class StackPool {
   size_t Guard() const { return guard_; }
 
  private:
-  // Maps every block at once, each with an inaccessible guard page below
-  // its stack, before the first launch competes with running threads.
+  // Reserves every block at once, so that a launch never maps. The guard
+  // pages (one mprotect each, each splitting the mapping) are set as blocks
+  // are first needed, in runs that double, so a process that launches a few
+  // runs pays for a few guards and a full batch for about ten calls' worth
+  // of runs.
   bool Map() {
     if (failed_) return false;
     long page = sysconf(_SC_PAGESIZE);
@@ -75,19 +81,29 @@ class StackPool {
       return false;
     }
     base_ = static_cast<char *>(base);
-    for (int i = 0; i < kPooledStacks; ++i) {
-      if (mprotect(base_ + static_cast<size_t>(i) * blockSize_, guard_, PROT_NONE) != 0) {
-        munmap(base_, total);
-        failed_ = true;
-        return false;
-      }
-    }
     // Handed out from the lowest block up.
     for (int i = 0; i < kPooledStacks; ++i) free_[i] = kPooledStacks - 1 - i;
     freeCount_ = kPooledStacks;
     mapped_ = true;
     return true;
   }
+
+  // Sets the guard pages of every block up to `index`, and of as many more
+  // as are guarded already (at least kFirstGuarded). False when the system
+  // refuses; the blocks guarded so far stay usable.
+  bool GuardThrough(int index) {
+    int until = guarded_ * 2;
+    if (until < kFirstGuarded) until = kFirstGuarded;
+    if (until <= index) until = index + 1;
+    if (until > kPooledStacks) until = kPooledStacks;
+    for (; guarded_ < until; ++guarded_) {
+      if (mprotect(base_ + static_cast<size_t>(guarded_) * blockSize_, guard_, PROT_NONE) != 0)
+        return guarded_ > index;
+    }
+    return true;
+  }
+
+  static constexpr int kFirstGuarded = 8;
 
   pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
   bool mapped_ = false;
@@ -97,6 +113,7 @@ class StackPool {
   size_t blockSize_ = 0;
   int free_[kPooledStacks] = {};
   int freeCount_ = 0;
+  int guarded_ = 0;  // blocks [0, guarded_) have their guard page
 };
 
 // Its blocks are never unmapped: detached threads may run on them until
