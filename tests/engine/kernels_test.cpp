@@ -11,11 +11,11 @@
 #include <Eigen/LU>
 #include <atomic>
 #include <cmath>
-#include <stdexcept>
-#include <thread>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mtengrt/error_numbers.h"
@@ -57,8 +57,8 @@ std::vector<double> Invertible(int n, unsigned seed) {
 // r'r / n + I for a random r: symmetric positive definite.
 std::vector<double> PositiveDefinite(int n, unsigned seed) {
   const std::vector<double> r = Random(n, n, seed);
-  const RowMatrix a =
-      ConstMap(r.data(), n, n).transpose() * ConstMap(r.data(), n, n) / n + RowMatrix::Identity(n, n);
+  const RowMatrix a = ConstMap(r.data(), n, n).transpose() * ConstMap(r.data(), n, n) / n +
+                      RowMatrix::Identity(n, n);
   return std::vector<double>(a.data(), a.data() + a.size());
 }
 
@@ -90,8 +90,9 @@ void ExpectProductWithinBound(const ProductShape &s, const std::vector<double> &
     for (int j = 0; j < s.n; ++j) {
       long double exact = 0, magnitude = 0;
       for (int p = 0; p < s.k; ++p) {
-        const long double term = static_cast<long double>(a[static_cast<std::size_t>(i) * s.k + p]) *
-                                 b[static_cast<std::size_t>(p) * s.n + j];
+        const long double term =
+            static_cast<long double>(a[static_cast<std::size_t>(i) * s.k + p]) *
+            b[static_cast<std::size_t>(p) * s.n + j];
         exact += term;
         magnitude += std::fabs(term);
       }
@@ -103,8 +104,8 @@ void ExpectProductWithinBound(const ProductShape &s, const std::vector<double> &
   }
 }
 
-const ProductShape kProductShapes[] = {{1, 1, 1},     {65, 97, 131}, {200, 3, 150},
-                                       {7, 500, 9},   {128, 128, 128}, {301, 160, 67}};
+const ProductShape kProductShapes[] = {{1, 1, 1},   {65, 97, 131},   {200, 3, 150},
+                                       {7, 500, 9}, {128, 128, 128}, {301, 160, 67}};
 
 TEST_P(KernelTable, ProductIsWithinTheRoundingBoundOfEachElement) {
   for (const ProductShape &s : kProductShapes) {
@@ -118,14 +119,14 @@ TEST_P(KernelTable, ProductIsWithinTheRoundingBoundOfEachElement) {
 // Panels of rows on several threads: every row computed once, uneven
 // panels included (shapes large enough to be split).
 TEST_P(KernelTable, ParallelProductCoversEveryRow) {
-  for (const ProductShape &s : {ProductShape{301, 160, 200}, ProductShape{517, 130, 250},
-                                ProductShape{37, 700, 400}}) {
+  for (const ProductShape &s :
+       {ProductShape{301, 160, 200}, ProductShape{517, 130, 250}, ProductShape{37, 700, 400}}) {
     for (const int threads : {2, 3, 8}) {
       const std::vector<double> a = Random(s.m, s.k, 3), b = Random(s.k, s.n, 4);
       std::vector<double> c(static_cast<std::size_t>(s.m) * s.n, NAN);
       mtengrt::kernels::ParallelProduct(k(), threads, s.m, s.k, s.n, a.data(), b.data(), c.data());
-      ExpectProductWithinBound(s, a, b, c, std::string(k().name) + " threads " +
-                                               std::to_string(threads));
+      ExpectProductWithinBound(s, a, b, c,
+                               std::string(k().name) + " threads " + std::to_string(threads));
     }
   }
 }
@@ -152,8 +153,9 @@ TEST_P(KernelTable, FactorisationsAgreeWithTheReference) {
     const std::vector<double> x = Invertible(n, 6);
     std::vector<double> out(static_cast<std::size_t>(n) * n, NAN);
     ASSERT_TRUE(k().lu_inverse(n, x.data(), out.data()));
-    EXPECT_LT(RelativeError(out, Eigen::PartialPivLU<RowMatrix>(ConstMap(x.data(), n, n)).inverse()),
-              1e-12)
+    EXPECT_LT(
+        RelativeError(out, Eigen::PartialPivLU<RowMatrix>(ConstMap(x.data(), n, n)).inverse()),
+        1e-12)
         << k().name << " lu_inverse " << n;
 
     // The factor is upper triangular with exact zeros below the diagonal.
@@ -222,8 +224,8 @@ class EngineKernels : public ProgramTest {
 
 TEST_F(EngineKernels, OperatorsMatchTheReferenceOnEveryTable) {
   const int n = 96;
-  const std::vector<double> a = Random(n, n, 11), x = Invertible(n, 12), s = PositiveDefinite(n, 13),
-                            y = Random(n, 2, 14);
+  const std::vector<double> a = Random(n, n, 11), x = Invertible(n, 12),
+                            s = PositiveDefinite(n, 13), y = Random(n, 2, 14);
   Put("a", n, n, a);
   Put("x", n, n, x);
   Put("s", n, n, s);
@@ -267,15 +269,15 @@ TEST_F(EngineKernels, SingularAndIndefiniteMatricesGiveTheirErrors) {
     const char *program;
     int error;
   };
-  for (const Case &c : {Case{"z = inv(x);", mtengrt::kSingularMatrix}, Case{"z = y / x;", mtengrt::kSingularMatrix},
-                        Case{"z = chol(m);", mtengrt::kNotPositiveDefinite},
-                        Case{"z = solpd(y, m);", mtengrt::kNotPositiveDefinite},
-                        Case{"z = chol(m[., 1:95]);", mtengrt::kNonconformable}}) {
+  for (const Case &c :
+       {Case{"z = inv(x);", mtengrt::kSingularMatrix}, Case{"z = y / x;", mtengrt::kSingularMatrix},
+        Case{"z = chol(m);", mtengrt::kNotPositiveDefinite},
+        Case{"z = solpd(y, m);", mtengrt::kNotPositiveDefinite},
+        Case{"z = chol(m[., 1:95]);", mtengrt::kNonconformable}}) {
     const RunResult r = Run(c.program);
     EXPECT_EQ(r.error, c.error) << c.program << " " << r.errorText;
   }
 }
-
 
 // ---- The kernel threads ----
 
@@ -339,9 +341,8 @@ TEST(KernelPool, ConcurrentRunsComputeOnTheirOwnThreads) {
         Counts once(25);
         mtengrt::kernels::ParallelFor(25, 4, Hit, &once);
         for (int i = 0; i < 25; ++i)
-          counts[static_cast<std::size_t>(t)]
-              .hits[static_cast<std::size_t>(round * 25 + i)]
-              .store(once.hits[static_cast<std::size_t>(i)].load());
+          counts[static_cast<std::size_t>(t)].hits[static_cast<std::size_t>(round * 25 + i)].store(
+              once.hits[static_cast<std::size_t>(i)].load());
       }
     });
   }

@@ -26,10 +26,11 @@ foreach(object ${OBJECTS})
       endif()
     endforeach()
     # Pointers to imported data (MinGW) or to the exception personality
-    # routine, and the i686 program-counter thunks, hold no vector
+    # routine, the type information of exceptions (MinGW emits it for
+    # std::bad_alloc) and the i686 program-counter thunks hold no vector
     # instructions.
     if(name MATCHES "^\\.refptr\\." OR name MATCHES "^DW\\.ref\\." OR
-       name MATCHES "^__x86\\.get_pc_thunk")
+       name MATCHES "^typeinfo (name )?for " OR name MATCHES "^__x86\\.get_pc_thunk")
       set(owned TRUE)
     endif()
     if(NOT owned)

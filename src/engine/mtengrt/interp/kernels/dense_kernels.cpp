@@ -6,12 +6,12 @@
 // baseline caller. The build checks that such an object defines nothing
 // outside its own namespaces (check_kernel_symbols.cmake), so this file must
 // not instantiate standard-library templates on plain types out of line.
+#include "dense_kernels.h"
+
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/LU>
 #include <limits>
-
-#include "dense_kernels.h"
 
 #ifndef MTENGRT_KERNEL_ISA
 #define MTENGRT_KERNEL_ISA baseline
@@ -94,8 +94,8 @@ bool PdSolve(int n, int nrhs, const double *a, const double *b, double *out) {
 #define MTENGRT_STRINGIFY2(x) #x
 #define MTENGRT_STRINGIFY(x) MTENGRT_STRINGIFY2(x)
 
-const DenseKernels kTable = {MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA), Product, LuSolve, LuInverse,
-                             Cholesky, PdSolve};
+const DenseKernels kTable = {
+    MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA), Product, LuSolve, LuInverse, Cholesky, PdSolve};
 
 }  // namespace
 

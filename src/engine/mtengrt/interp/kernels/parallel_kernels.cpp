@@ -40,8 +40,8 @@ void ProductPanel(void *context, int index) {
 
 }  // namespace
 
-void ParallelProduct(const DenseKernels &kernels, int threads, int m, int k, int n,
-                     const double *a, const double *b, double *c) {
+void ParallelProduct(const DenseKernels &kernels, int threads, int m, int k, int n, const double *a,
+                     const double *b, double *c) {
   const int used = UsefulThreads(threads, static_cast<double>(m) * k * n, m);
   if (used <= 1) {
     kernels.product(m, k, n, a, b, c);

@@ -10,8 +10,8 @@ namespace kernels {
 
 // c (m x n) = a (m x k) * b (k x n), row-major, in panels of rows of a and
 // c on up to `threads` threads.
-void ParallelProduct(const DenseKernels &kernels, int threads, int m, int k, int n,
-                     const double *a, const double *b, double *c);
+void ParallelProduct(const DenseKernels &kernels, int threads, int m, int k, int n, const double *a,
+                     const double *b, double *c);
 
 }  // namespace kernels
 }  // namespace mtengrt
