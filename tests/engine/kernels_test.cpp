@@ -171,6 +171,20 @@ TEST_P(KernelTable, FactorisationsAgreeWithTheReference) {
   }
 }
 
+// The inverse from the LU factors, its identity columns solved in blocks on
+// several threads (n large enough to be split).
+TEST_P(KernelTable, ParallelInverseAgreesWithTheReference) {
+  for (const int n : {150, 301}) {
+    const std::vector<double> x = Invertible(n, 17);
+    const RowMatrix want = Eigen::PartialPivLU<RowMatrix>(ConstMap(x.data(), n, n)).inverse();
+    for (const int threads : {1, 3, 8}) {
+      std::vector<double> out(static_cast<std::size_t>(n) * n, NAN);
+      ASSERT_TRUE(mtengrt::kernels::ParallelInverse(k(), threads, n, x.data(), out.data()));
+      EXPECT_LT(RelativeError(out, want), 1e-12) << k().name << " " << n << " threads " << threads;
+    }
+  }
+}
+
 // Singular: a repeated row, all zeros, a pivot lost to rounding. Not
 // positive definite: indefinite, semidefinite, negative.
 TEST_P(KernelTable, SingularAndIndefiniteMatricesAreRefused) {
@@ -189,6 +203,8 @@ TEST_P(KernelTable, SingularAndIndefiniteMatricesAreRefused) {
   for (std::size_t c = 0; c < singular.size(); ++c) {
     EXPECT_FALSE(k().lu_inverse(n, singular[c].data(), out.data())) << k().name << " case " << c;
     EXPECT_FALSE(k().lu_solve(n, 1, singular[c].data(), y.data(), out.data()))
+        << k().name << " case " << c;
+    EXPECT_FALSE(mtengrt::kernels::ParallelInverse(k(), 4, n, singular[c].data(), out.data()))
         << k().name << " case " << c;
   }
 

@@ -133,7 +133,8 @@ Val Inverse(const MatView &x) {
   RequireFinite(x, "inv");
   if (OnKernels(x.rows, x.rows, x.rows)) {
     NewMatrix out(x.rows, x.cols);
-    if (!Kernels().lu_inverse(x.rows, x.data, out.data())) ThrowWhat(kSingularMatrix, "inv");
+    if (!kernels::ParallelInverse(Kernels(), kernels::KernelThreads(), x.rows, x.data, out.data()))
+      ThrowWhat(kSingularMatrix, "inv");
     return out.Finish();
   }
   const auto lu = Lu(x, "inv");

@@ -36,7 +36,8 @@ void Product(int m, int k, int n, const double *a, const double *b, double *c) {
 
 // PartialPivLU does not report singularity itself: a zero pivot, or a
 // reciprocal condition that leaves no digit, is singular.
-bool Invertible(const Eigen::PartialPivLU<RowMatrix> &lu) {
+template <typename Lu>
+bool Invertible(const Lu &lu) {
   const auto &diagonal = lu.matrixLU().diagonal();
   for (Eigen::Index i = 0; i < diagonal.size(); ++i) {
     if (diagonal(i) == 0.0) return false;
@@ -63,6 +64,23 @@ bool LuInverse(int n, const double *x, double *out) {
 // factorisation at n = 1000).
 template <typename Matrix>
 using UpperLlt = Eigen::LLT<Matrix, Eigen::Upper>;
+
+bool LuFactor(int n, double *lu, int *perm) {
+  Map matrix(lu, n, n);
+  const Eigen::PartialPivLU<Eigen::Ref<RowMatrix>> factor(matrix);
+  if (!Invertible(factor)) return false;
+  const auto &indices = factor.permutationP().indices();
+  for (int i = 0; i < n; ++i) perm[i] = indices(i);
+  return true;
+}
+
+void LuSolveFactored(int n, const double *lu, int nrhs, double *b, int ldb) {
+  using Block = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
+  Block columns(b, n, nrhs, Eigen::OuterStride<>(ldb));
+  const ConstMap factor(lu, n, n);
+  factor.triangularView<Eigen::UnitLower>().solveInPlace(columns);
+  factor.triangularView<Eigen::Upper>().solveInPlace(columns);
+}
 
 // A factor with a diagonal that is tiny against the largest is no factor of
 // a positive definite matrix in floating point.
@@ -94,8 +112,14 @@ bool PdSolve(int n, int nrhs, const double *a, const double *b, double *out) {
 #define MTENGRT_STRINGIFY2(x) #x
 #define MTENGRT_STRINGIFY(x) MTENGRT_STRINGIFY2(x)
 
-const DenseKernels kTable = {
-    MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA), Product, LuSolve, LuInverse, Cholesky, PdSolve};
+const DenseKernels kTable = {MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA),
+                             Product,
+                             LuSolve,
+                             LuInverse,
+                             LuFactor,
+                             LuSolveFactored,
+                             Cholesky,
+                             PdSolve};
 
 }  // namespace
 

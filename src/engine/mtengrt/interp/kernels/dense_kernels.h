@@ -20,6 +20,12 @@ struct DenseKernels {
   // out (n x nrhs) with x out = y, x square (LU with partial pivoting).
   bool (*lu_solve)(int n, int nrhs, const double *x, const double *y, double *out);
   bool (*lu_inverse)(int n, const double *x, double *out);
+  // In place: lu (n x n) becomes L and U of P x = L U (unit L below the
+  // diagonal), perm[i] the row of P x that row i of x went to.
+  bool (*lu_factor)(int n, double *lu, int *perm);
+  // In place: the columns of b (n x nrhs, rows ldb apart) become U^-1 L^-1 b,
+  // with lu from lu_factor (b already permuted).
+  void (*lu_solve_factored)(int n, const double *lu, int nrhs, double *b, int ldb);
   // u upper triangular (zeros below) with u'u = a.
   bool (*cholesky)(int n, const double *a, double *u);
   // out (n x nrhs) with a out = b, a symmetric positive definite.

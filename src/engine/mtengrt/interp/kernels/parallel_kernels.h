@@ -13,6 +13,10 @@ namespace kernels {
 void ParallelProduct(const DenseKernels &kernels, int threads, int m, int k, int n, const double *a,
                      const double *b, double *c);
 
+// out (n x n) = x^-1: the LU factors, then the columns of the identity
+// solved in blocks on up to `threads` threads. False if x is singular.
+bool ParallelInverse(const DenseKernels &kernels, int threads, int n, const double *x, double *out);
+
 }  // namespace kernels
 }  // namespace mtengrt
 
