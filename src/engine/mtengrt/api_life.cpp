@@ -5,6 +5,7 @@
 #include "gauss_api.h"
 #include "home.h"
 #include "hooks.h"
+#include "interp/kernels/kernel_pool.h"
 #include "registry.h"
 
 using mtengrt::Guard;
@@ -25,7 +26,10 @@ int GAUSS_Initialize(void) {
 }
 
 void GAUSS_Shutdown(void) {
-  GuardVoid([] { mtengrt::Registry::Instance().Stop(); });
+  GuardVoid([] {
+    mtengrt::Registry::Instance().Stop();
+    mtengrt::kernels::StopKernelThreads();
+  });
 }
 
 void GAUSS_HookProgramInputChar(GAUSS_InputHook hook) { mtengrt::CurrentHooks().inputChar = hook; }

@@ -19,6 +19,7 @@
 #include "interp/compiled_file.h"
 #include "interp/diagnostics.h"
 #include "interp/eval.h"
+#include "interp/kernels/kernel_pool.h"
 #include "interp/parser.h"
 #include "interp/system.h"
 #include "registry.h"
@@ -117,6 +118,7 @@ int GAUSS_Execute(GAUSS_Program *program) {
   return mtengrt::GuardStatus([&] {
     const auto found = mtengrt::ProgramOf(program);
     if (!found->code()) return;  // an empty program does nothing
+    const mtengrt::kernels::RunScope run;
     Reporting([&] { mtengrt::interp::RunProgram(found->code(), found->workspace()); });
   });
 }
@@ -132,6 +134,7 @@ GAUSS_ArgList_t *GAUSS_CallProc(GAUSS_Program *program, const char *name, GAUSS_
     const int count = list->Count();
     args.reserve(static_cast<std::size_t>(count));
     for (int n = 1; n <= count; ++n) args.push_back(ArgumentOf(list->Get(n)));
+    const mtengrt::kernels::RunScope run;
     std::vector<mtengrt::Val> results = Reporting(
         [&] { return mtengrt::interp::RunProcedure(key, std::move(args), found->workspace()); });
 

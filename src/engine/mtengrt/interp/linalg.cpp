@@ -11,6 +11,9 @@
 #include <limits>
 
 #include "diagnostics.h"
+#include "kernels/dense_kernels.h"
+#include "kernels/kernel_pool.h"
+#include "kernels/parallel_kernels.h"
 #include "least_squares.h"
 
 namespace mtengrt {
@@ -42,6 +45,16 @@ void RequireFinite(const MatView &x, const char *what) {
 // A reciprocal condition below this makes a matrix singular for our
 // purposes: its solution would have no correct digit.
 const double kSingularRcond = std::numeric_limits<double>::epsilon();
+
+// Problems of at least this many multiply-adds (m k n for a product, n^3
+// for a factorisation) run on the kernels chosen for the processor
+// (kernels/dense_kernels.h); smaller ones on the code here, whose results
+// are the same on every processor.
+constexpr double kKernelWork = 64.0 * 64.0 * 64.0;
+
+bool OnKernels(double m, double k, double n) { return m * k * n >= kKernelWork; }
+
+const kernels::DenseKernels &Kernels() { return kernels::Kernels(); }
 
 template <typename Result>
 Val Fill(int rows, int cols, const Result &result) {
@@ -89,6 +102,9 @@ Val MatMul(const MatView &a, const MatView &b) {
   Map result(out.data(), a.rows, b.cols);
   if (a.cols == 0) {
     result.setZero();
+  } else if (OnKernels(a.rows, a.cols, b.cols)) {
+    kernels::ParallelProduct(Kernels(), kernels::KernelThreads(), a.rows, a.cols, b.cols, a.data,
+                             b.data, out.data());
   } else {
     result.noalias() = View(a) * View(b);
   }
@@ -99,6 +115,12 @@ Val Solve(const MatView &y, const MatView &x) {
   if (x.rows != y.rows) ThrowWhat(kNonconformable, Shape(y) + " / " + Shape(x));
   if (x.rows == x.cols) {
     RequireFinite(x, "Division");
+    if (OnKernels(x.rows, x.rows, x.rows)) {
+      NewMatrix out(x.cols, y.cols);
+      if (!Kernels().lu_solve(x.rows, y.cols, x.data, y.data, out.data()))
+        ThrowWhat(kSingularMatrix, "Division by a singular matrix");
+      return out.Finish();
+    }
     const auto lu = Lu(x, "Division by a singular matrix");
     return Fill(x.cols, y.cols, lu.solve(View(y)));
   }
@@ -109,6 +131,12 @@ Val Solve(const MatView &y, const MatView &x) {
 Val Inverse(const MatView &x) {
   RequireSquare(x, "inv");
   RequireFinite(x, "inv");
+  if (OnKernels(x.rows, x.rows, x.rows)) {
+    NewMatrix out(x.rows, x.cols);
+    if (!kernels::ParallelInverse(Kernels(), kernels::KernelThreads(), x.rows, x.data, out.data()))
+      ThrowWhat(kSingularMatrix, "inv");
+    return out.Finish();
+  }
   const auto lu = Lu(x, "inv");
   return Fill(x.rows, x.cols, lu.inverse());
 }
@@ -128,12 +156,25 @@ double Determinant(const MatView &x) {
 }
 
 Val Cholesky(const MatView &x) {
+  if (x.rows == x.cols && OnKernels(x.rows, x.rows, x.rows)) {
+    RequireFinite(x, "chol");
+    NewMatrix out(x.rows, x.cols);
+    if (!Kernels().cholesky(x.rows, x.data, out.data())) ThrowWhat(kNotPositiveDefinite, "chol");
+    return out.Finish();
+  }
   const auto llt = Llt(x, "chol");
   return Fill(x.rows, x.cols, llt.matrixU().toDenseMatrix());
 }
 
 Val SolvePd(const MatView &b, const MatView &a) {
   if (a.rows != b.rows) ThrowWhat(kNonconformable, "solpd of " + Shape(b) + " and " + Shape(a));
+  if (a.rows == a.cols && OnKernels(a.rows, a.rows, a.rows)) {
+    RequireFinite(a, "solpd");
+    NewMatrix out(a.cols, b.cols);
+    if (!Kernels().pd_solve(a.rows, b.cols, a.data, b.data, out.data()))
+      ThrowWhat(kNotPositiveDefinite, "solpd");
+    return out.Finish();
+  }
   const auto llt = Llt(a, "solpd");
   return Fill(a.cols, b.cols, llt.solve(View(b)));
 }

@@ -1,0 +1,130 @@
+// The kernels of dense_kernels.h with Eigen, compiled once per instruction
+// set. MTENGRT_KERNEL_ISA names this object's namespace (baseline when not
+// given). An instruction-set object is also compiled with Eigen renamed
+// (-DEigen=Eigen_avx2): Eigen's templates are inline functions that the
+// linker keeps one copy of, and a copy compiled for AVX2 must never serve a
+// baseline caller. The build checks that such an object defines nothing
+// outside its own namespaces (check_kernel_symbols.cmake), so this file must
+// not instantiate standard-library templates on plain types out of line.
+#include "dense_kernels.h"
+
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
+#include <Eigen/LU>
+#include <limits>
+
+#ifndef MTENGRT_KERNEL_ISA
+#define MTENGRT_KERNEL_ISA baseline
+#endif
+
+namespace mtengrt {
+namespace kernels {
+namespace MTENGRT_KERNEL_ISA {
+namespace {
+
+using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using ConstMap = Eigen::Map<const RowMatrix>;
+using Map = Eigen::Map<RowMatrix>;
+
+// A reciprocal condition below this makes a matrix singular for our
+// purposes: its solution would have no correct digit.
+const double kSingularRcond = std::numeric_limits<double>::epsilon();
+
+void Product(int m, int k, int n, const double *a, const double *b, double *c) {
+  Map(c, m, n).noalias() = ConstMap(a, m, k) * ConstMap(b, k, n);
+}
+
+// PartialPivLU does not report singularity itself: a zero pivot, or a
+// reciprocal condition that leaves no digit, is singular.
+template <typename Lu>
+bool Invertible(const Lu &lu) {
+  const auto &diagonal = lu.matrixLU().diagonal();
+  for (Eigen::Index i = 0; i < diagonal.size(); ++i) {
+    if (diagonal(i) == 0.0) return false;
+  }
+  return lu.rcond() > kSingularRcond;
+}
+
+bool LuSolve(int n, int nrhs, const double *x, const double *y, double *out) {
+  const Eigen::PartialPivLU<RowMatrix> lu(ConstMap(x, n, n));
+  if (!Invertible(lu)) return false;
+  Map(out, n, nrhs) = lu.solve(ConstMap(y, n, nrhs));
+  return true;
+}
+
+bool LuInverse(int n, const double *x, double *out) {
+  const Eigen::PartialPivLU<RowMatrix> lu(ConstMap(x, n, n));
+  if (!Invertible(lu)) return false;
+  Map(out, n, n) = lu.inverse();
+  return true;
+}
+
+// The upper factor of a row-major matrix is stored row by row, as the
+// result wants it: no transposed copy (which costs as much as the
+// factorisation at n = 1000).
+template <typename Matrix>
+using UpperLlt = Eigen::LLT<Matrix, Eigen::Upper>;
+
+bool LuFactor(int n, double *lu, int *perm) {
+  Map matrix(lu, n, n);
+  const Eigen::PartialPivLU<Eigen::Ref<RowMatrix>> factor(matrix);
+  if (!Invertible(factor)) return false;
+  const auto &indices = factor.permutationP().indices();
+  for (int i = 0; i < n; ++i) perm[i] = indices(i);
+  return true;
+}
+
+void LuSolveFactored(int n, const double *lu, int nrhs, double *b, int ldb) {
+  using Block = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
+  Block columns(b, n, nrhs, Eigen::OuterStride<>(ldb));
+  const ConstMap factor(lu, n, n);
+  factor.triangularView<Eigen::UnitLower>().solveInPlace(columns);
+  factor.triangularView<Eigen::Upper>().solveInPlace(columns);
+}
+
+// A factor with a diagonal that is tiny against the largest is no factor of
+// a positive definite matrix in floating point.
+template <typename Llt>
+bool PositiveDefinite(const Llt &llt) {
+  if (llt.info() != Eigen::Success) return false;
+  const auto &factor = llt.matrixLLT();
+  if (factor.rows() > 0 && !(factor.diagonal().minCoeff() > 0.0)) return false;
+  return llt.rcond() > kSingularRcond;
+}
+
+// Factorised in place in the output.
+bool Cholesky(int n, const double *a, double *u) {
+  Map factor(u, n, n);
+  factor = ConstMap(a, n, n);
+  const UpperLlt<Eigen::Ref<RowMatrix>> llt(factor);
+  if (!PositiveDefinite(llt)) return false;
+  factor.triangularView<Eigen::StrictlyLower>().setZero();
+  return true;
+}
+
+bool PdSolve(int n, int nrhs, const double *a, const double *b, double *out) {
+  const UpperLlt<RowMatrix> llt(ConstMap(a, n, n));
+  if (!PositiveDefinite(llt)) return false;
+  Map(out, n, nrhs) = llt.solve(ConstMap(b, n, nrhs));
+  return true;
+}
+
+#define MTENGRT_STRINGIFY2(x) #x
+#define MTENGRT_STRINGIFY(x) MTENGRT_STRINGIFY2(x)
+
+const DenseKernels kTable = {MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA),
+                             Product,
+                             LuSolve,
+                             LuInverse,
+                             LuFactor,
+                             LuSolveFactored,
+                             Cholesky,
+                             PdSolve};
+
+}  // namespace
+
+const DenseKernels &Table() { return kTable; }
+
+}  // namespace MTENGRT_KERNEL_ISA
+}  // namespace kernels
+}  // namespace mtengrt

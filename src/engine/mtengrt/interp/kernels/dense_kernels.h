@@ -1,0 +1,56 @@
+// Dense linear-algebra kernels on raw row-major doubles: the product and the
+// large factorisations. The same source (dense_kernels.cpp) is compiled once
+// per instruction set; Kernels() returns the table chosen for this processor
+// once, at first use. Results agree between tables and thread counts to
+// rounding (sums run in another order), not bit for bit.
+#ifndef VANTREL_ENGINE_MTENGRT_INTERP_KERNELS_DENSE_KERNELS_H
+#define VANTREL_ENGINE_MTENGRT_INTERP_KERNELS_DENSE_KERNELS_H
+
+namespace mtengrt {
+namespace kernels {
+
+// Every matrix is row-major and densely stored; outputs never overlap inputs.
+// A factorisation returns false when its matrix is singular (LU) or not
+// positive definite (Cholesky), including a reciprocal condition so small
+// that the result would have no correct digit; the output is then undefined.
+struct DenseKernels {
+  const char *name;
+  // c (m x n) = a (m x k) * b (k x n).
+  void (*product)(int m, int k, int n, const double *a, const double *b, double *c);
+  // out (n x nrhs) with x out = y, x square (LU with partial pivoting).
+  bool (*lu_solve)(int n, int nrhs, const double *x, const double *y, double *out);
+  bool (*lu_inverse)(int n, const double *x, double *out);
+  // In place: lu (n x n) becomes L and U of P x = L U (unit L below the
+  // diagonal), perm[i] the row of P x that row i of x went to.
+  bool (*lu_factor)(int n, double *lu, int *perm);
+  // In place: the columns of b (n x nrhs, rows ldb apart) become U^-1 L^-1 b,
+  // with lu from lu_factor (b already permuted).
+  void (*lu_solve_factored)(int n, const double *lu, int nrhs, double *b, int ldb);
+  // u upper triangular (zeros below) with u'u = a.
+  bool (*cholesky)(int n, const double *a, double *u);
+  // out (n x nrhs) with a out = b, a symmetric positive definite.
+  bool (*pd_solve)(int n, int nrhs, const double *a, const double *b, double *out);
+};
+
+// The table for this processor: AVX2 with FMA where the processor and the
+// operating system (saved YMM state) support it, else the baseline.
+const DenseKernels &Kernels();
+const DenseKernels &BaselineKernels();
+// The AVX2/FMA table if it was built and this processor runs it, else null.
+const DenseKernels *Avx2Kernels();
+
+// Test hook: while set, Kernels() returns the baseline table.
+void ForceBaselineKernels(bool force);
+
+// Each instruction set's table, defined in its own object.
+namespace baseline {
+const DenseKernels &Table();
+}
+namespace avx2 {
+const DenseKernels &Table();
+}
+
+}  // namespace kernels
+}  // namespace mtengrt
+
+#endif  // VANTREL_ENGINE_MTENGRT_INTERP_KERNELS_DENSE_KERNELS_H

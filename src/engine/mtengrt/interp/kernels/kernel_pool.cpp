@@ -1,0 +1,182 @@
+#include "kernel_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
+namespace mtengrt {
+namespace kernels {
+namespace {
+
+// The processors this process may run on (taskset, start /affinity), which
+// std::thread::hardware_concurrency does not see.
+int AllowedProcessors() {
+#ifdef _WIN32
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  int count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
+#else
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+#endif
+}
+
+// Runs executing inside the engine now, and the test hook's limit: words
+// every thread reads.
+std::atomic<int> runs_in_engine{0};
+std::atomic<int> thread_limit{0};
+
+struct Loop {
+  void (*task)(void *, int);
+  void *context;
+  int count;
+  std::atomic<int> next{0};
+  std::exception_ptr error;  // the first, under Pool::mutex_
+};
+
+class Pool {
+ public:
+  // True when it ran the loop with `helpers` kernel threads; false when the
+  // threads are busy with another loop or cannot be started.
+  bool Run(Loop &loop, int helpers) {
+    std::unique_lock<std::mutex> owner(busy_, std::try_to_lock);
+    if (!owner.owns_lock() || !Start(helpers)) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      loop_ = &loop;
+      helpers_ = helpers;
+      pending_ = helpers;
+      ++generation_;
+    }
+    wake_.notify_all();
+    Work(loop);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+    loop_ = nullptr;
+    return true;
+  }
+
+  void Stop() noexcept {
+    std::lock_guard<std::mutex> owner(busy_);
+    std::vector<std::thread> workers;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      workers.swap(workers_);
+    }
+    wake_.notify_all();
+    for (std::thread &worker : workers) worker.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+  }
+
+  // Records the first exception of a task.
+  void Fail(Loop &loop) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loop.error) loop.error = std::current_exception();
+  }
+
+  static void Work(Loop &loop);
+
+ private:
+  // Under busy_: makes sure `helpers` workers exist.
+  bool Start(int helpers) {
+    try {
+      std::lock_guard<std::mutex> lock(mutex_);
+      while (static_cast<int>(workers_.size()) < helpers) {
+        const int index = static_cast<int>(workers_.size());
+        // A new worker waits for the next loop, not for the last one.
+        const unsigned seen = generation_;
+        workers_.emplace_back([this, index, seen] { Serve(index, seen); });
+      }
+      return true;
+    } catch (...) {
+      return false;  // no thread: the caller computes alone
+    }
+  }
+
+  void Serve(int index, unsigned seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+      if (index >= helpers_) continue;
+      Loop &loop = *loop_;
+      lock.unlock();
+      Work(loop);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex busy_;  // held by the loop that owns the workers
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> workers_;
+  Loop *loop_ = nullptr;
+  int helpers_ = 0;
+  int pending_ = 0;  // helpers still working on loop_
+  unsigned generation_ = 0;
+  bool stopping_ = false;
+};
+
+Pool &ThePool() {
+  // Never destroyed: at a Windows process exit the workers are gone before
+  // static destructors run, and joining them under the loader lock would
+  // hang; GAUSS_Shutdown joins them (StopKernelThreads).
+  static Pool *const pool = new Pool;
+  return *pool;
+}
+
+void Pool::Work(Loop &loop) {
+  for (int i = loop.next.fetch_add(1); i < loop.count; i = loop.next.fetch_add(1)) {
+    try {
+      loop.task(loop.context, i);
+    } catch (...) {
+      ThePool().Fail(loop);
+    }
+  }
+}
+
+}  // namespace
+
+RunScope::RunScope() noexcept { runs_in_engine.fetch_add(1); }
+RunScope::~RunScope() { runs_in_engine.fetch_sub(1); }
+
+int KernelThreads() noexcept {
+  if (runs_in_engine.load() > 1) return 1;
+  static const int processors = AllowedProcessors();
+  const int limit = thread_limit.load();
+  return limit > 0 ? std::min(limit, processors) : processors;
+}
+
+void ParallelFor(int count, int threads, void (*task)(void *, int), void *context) {
+  Loop loop;
+  loop.task = task;
+  loop.context = context;
+  loop.count = count;
+  const int helpers = std::min(threads, count) - 1;
+  if (helpers <= 0 || !ThePool().Run(loop, helpers)) Pool::Work(loop);
+  if (loop.error) std::rethrow_exception(loop.error);
+}
+
+void StopKernelThreads() noexcept { ThePool().Stop(); }
+
+void LimitKernelThreads(int threads) noexcept { thread_limit.store(threads); }
+
+}  // namespace kernels
+}  // namespace mtengrt

@@ -1,0 +1,373 @@
+// The dense kernels: every table this processor runs (the baseline, and
+// AVX2/FMA where available) against references computed here, with the
+// same tolerance; the refusals of singular and indefinite matrices; and
+// the engine's operators on both tables. Kernel results may differ from
+// the small-problem path in the last bits (another order of summation), so
+// they are held to error bounds, not to bits.
+#include <gtest/gtest.h>
+
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
+#include <Eigen/LU>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mtengrt/error_numbers.h"
+#include "mtengrt/interp/kernels/dense_kernels.h"
+#include "mtengrt/interp/kernels/kernel_pool.h"
+#include "mtengrt/interp/kernels/parallel_kernels.h"
+#include "program_test_support.h"
+
+namespace enginetest {
+namespace {
+
+using mtengrt::kernels::DenseKernels;
+using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using ConstMap = Eigen::Map<const RowMatrix>;
+
+const double kEps = std::numeric_limits<double>::epsilon();
+
+std::vector<const DenseKernels *> AvailableTables() {
+  std::vector<const DenseKernels *> tables = {&mtengrt::kernels::BaselineKernels()};
+  if (const DenseKernels *avx2 = mtengrt::kernels::Avx2Kernels()) tables.push_back(avx2);
+  return tables;
+}
+
+std::vector<double> Random(int rows, int cols, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<double> uniform(-1, 1);
+  std::vector<double> values(static_cast<std::size_t>(rows) * cols);
+  for (double &v : values) v = uniform(generator);
+  return values;
+}
+
+// Random with n added to the diagonal: well conditioned.
+std::vector<double> Invertible(int n, unsigned seed) {
+  std::vector<double> x = Random(n, n, seed);
+  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i) * n + i] += n;
+  return x;
+}
+
+// r'r / n + I for a random r: symmetric positive definite.
+std::vector<double> PositiveDefinite(int n, unsigned seed) {
+  const std::vector<double> r = Random(n, n, seed);
+  const RowMatrix a = ConstMap(r.data(), n, n).transpose() * ConstMap(r.data(), n, n) / n +
+                      RowMatrix::Identity(n, n);
+  return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+// The largest difference against a reference, relative to the reference's
+// largest magnitude.
+double RelativeError(const std::vector<double> &got, const RowMatrix &want) {
+  EXPECT_EQ(got.size(), static_cast<std::size_t>(want.size()));
+  const double scale = want.size() ? want.cwiseAbs().maxCoeff() : 1.0;
+  double worst = 0;
+  for (Eigen::Index i = 0; i < want.size(); ++i)
+    worst = std::max(worst, std::fabs(got[static_cast<std::size_t>(i)] - want.data()[i]));
+  return scale > 0 ? worst / scale : worst;
+}
+
+class KernelTable : public ::testing::TestWithParam<const DenseKernels *> {
+ protected:
+  const DenseKernels &k() const { return *GetParam(); }
+};
+
+struct ProductShape {
+  int m, k, n;
+};
+
+// |c - ab| <= k eps sum |a||b| element by element, ab in long double.
+void ExpectProductWithinBound(const ProductShape &s, const std::vector<double> &a,
+                              const std::vector<double> &b, const std::vector<double> &c,
+                              const std::string &label) {
+  for (int i = 0; i < s.m; ++i) {
+    for (int j = 0; j < s.n; ++j) {
+      long double exact = 0, magnitude = 0;
+      for (int p = 0; p < s.k; ++p) {
+        const long double term =
+            static_cast<long double>(a[static_cast<std::size_t>(i) * s.k + p]) *
+            b[static_cast<std::size_t>(p) * s.n + j];
+        exact += term;
+        magnitude += std::fabs(term);
+      }
+      const double got = c[static_cast<std::size_t>(i) * s.n + j];
+      ASSERT_LE(std::fabs(got - static_cast<double>(exact)),
+                static_cast<double>(magnitude) * s.k * kEps)
+          << label << " " << s.m << "x" << s.k << "x" << s.n << " at " << i << "," << j;
+    }
+  }
+}
+
+const ProductShape kProductShapes[] = {{1, 1, 1},   {65, 97, 131},   {200, 3, 150},
+                                       {7, 500, 9}, {128, 128, 128}, {301, 160, 67}};
+
+TEST_P(KernelTable, ProductIsWithinTheRoundingBoundOfEachElement) {
+  for (const ProductShape &s : kProductShapes) {
+    const std::vector<double> a = Random(s.m, s.k, 1), b = Random(s.k, s.n, 2);
+    std::vector<double> c(static_cast<std::size_t>(s.m) * s.n, NAN);
+    k().product(s.m, s.k, s.n, a.data(), b.data(), c.data());
+    ExpectProductWithinBound(s, a, b, c, k().name);
+  }
+}
+
+// Panels of rows on several threads: every row computed once, uneven
+// panels included (shapes large enough to be split).
+TEST_P(KernelTable, ParallelProductCoversEveryRow) {
+  for (const ProductShape &s :
+       {ProductShape{301, 160, 200}, ProductShape{517, 130, 250}, ProductShape{37, 700, 400}}) {
+    for (const int threads : {2, 3, 8}) {
+      const std::vector<double> a = Random(s.m, s.k, 3), b = Random(s.k, s.n, 4);
+      std::vector<double> c(static_cast<std::size_t>(s.m) * s.n, NAN);
+      mtengrt::kernels::ParallelProduct(k(), threads, s.m, s.k, s.n, a.data(), b.data(), c.data());
+      ExpectProductWithinBound(s, a, b, c,
+                               std::string(k().name) + " threads " + std::to_string(threads));
+    }
+  }
+}
+
+// The factorisations against Eigen's unblocked-size references, the path
+// that small problems take: within 1e-12 of the largest element for these
+// well-conditioned matrices (condition below 10).
+TEST_P(KernelTable, FactorisationsAgreeWithTheReference) {
+  for (const int n : {1, 77, 200}) {
+    for (const int nrhs : {1, 3}) {
+      const std::vector<double> x = Invertible(n, 3), y = Random(n, nrhs, 4);
+      const Eigen::PartialPivLU<RowMatrix> lu(ConstMap(x.data(), n, n));
+      std::vector<double> out(static_cast<std::size_t>(n) * nrhs);
+      ASSERT_TRUE(k().lu_solve(n, nrhs, x.data(), y.data(), out.data()));
+      EXPECT_LT(RelativeError(out, lu.solve(ConstMap(y.data(), n, nrhs))), 1e-12)
+          << k().name << " lu_solve " << n;
+
+      const std::vector<double> a = PositiveDefinite(n, 5);
+      const Eigen::LLT<RowMatrix> llt(ConstMap(a.data(), n, n));
+      ASSERT_TRUE(k().pd_solve(n, nrhs, a.data(), y.data(), out.data()));
+      EXPECT_LT(RelativeError(out, llt.solve(ConstMap(y.data(), n, nrhs))), 1e-12)
+          << k().name << " pd_solve " << n;
+    }
+    const std::vector<double> x = Invertible(n, 6);
+    std::vector<double> out(static_cast<std::size_t>(n) * n, NAN);
+    ASSERT_TRUE(k().lu_inverse(n, x.data(), out.data()));
+    EXPECT_LT(
+        RelativeError(out, Eigen::PartialPivLU<RowMatrix>(ConstMap(x.data(), n, n)).inverse()),
+        1e-12)
+        << k().name << " lu_inverse " << n;
+
+    // The factor is upper triangular with exact zeros below the diagonal.
+    const std::vector<double> a = PositiveDefinite(n, 7);
+    std::vector<double> u(static_cast<std::size_t>(n) * n, NAN);
+    ASSERT_TRUE(k().cholesky(n, a.data(), u.data()));
+    const RowMatrix want =
+        Eigen::LLT<RowMatrix>(ConstMap(a.data(), n, n)).matrixU().toDenseMatrix();
+    EXPECT_LT(RelativeError(u, want), 1e-12) << k().name << " cholesky " << n;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < i; ++j) ASSERT_EQ(u[static_cast<std::size_t>(i) * n + j], 0.0);
+    }
+  }
+}
+
+// The inverse from the LU factors, its identity columns solved in blocks on
+// several threads (n large enough to be split).
+TEST_P(KernelTable, ParallelInverseAgreesWithTheReference) {
+  for (const int n : {150, 301}) {
+    const std::vector<double> x = Invertible(n, 17);
+    const RowMatrix want = Eigen::PartialPivLU<RowMatrix>(ConstMap(x.data(), n, n)).inverse();
+    for (const int threads : {1, 3, 8}) {
+      std::vector<double> out(static_cast<std::size_t>(n) * n, NAN);
+      ASSERT_TRUE(mtengrt::kernels::ParallelInverse(k(), threads, n, x.data(), out.data()));
+      EXPECT_LT(RelativeError(out, want), 1e-12) << k().name << " " << n << " threads " << threads;
+    }
+  }
+}
+
+// Singular: a repeated row, all zeros, a pivot lost to rounding. Not
+// positive definite: indefinite, semidefinite, negative.
+TEST_P(KernelTable, SingularAndIndefiniteMatricesAreRefused) {
+  const int n = 90;
+  std::vector<double> repeated = Invertible(n, 8);
+  for (int j = 0; j < n; ++j) repeated[static_cast<std::size_t>(n - 1) * n + j] = repeated[j];
+  std::vector<double> rounded(static_cast<std::size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) rounded[static_cast<std::size_t>(i) * n + i] = 1.0;
+  rounded[1] = 1.0;
+  rounded[static_cast<std::size_t>(n)] = 1.0;
+  rounded[static_cast<std::size_t>(n) + 1] = 1.0 + 1e-17 * 4;  // rounds to 1: rows equal
+  const std::vector<std::vector<double>> singular = {
+      repeated, std::vector<double>(static_cast<std::size_t>(n) * n, 0.0), rounded};
+  std::vector<double> out(static_cast<std::size_t>(n) * n);
+  const std::vector<double> y = Random(n, 1, 9);
+  for (std::size_t c = 0; c < singular.size(); ++c) {
+    EXPECT_FALSE(k().lu_inverse(n, singular[c].data(), out.data())) << k().name << " case " << c;
+    EXPECT_FALSE(k().lu_solve(n, 1, singular[c].data(), y.data(), out.data()))
+        << k().name << " case " << c;
+    EXPECT_FALSE(mtengrt::kernels::ParallelInverse(k(), 4, n, singular[c].data(), out.data()))
+        << k().name << " case " << c;
+  }
+
+  std::vector<double> indefinite = PositiveDefinite(n, 10);
+  indefinite[static_cast<std::size_t>(n / 2) * n + n / 2] = -1;
+  std::vector<double> semidefinite(static_cast<std::size_t>(n) * n, 1.0);  // ones: rank 1
+  std::vector<double> negative(static_cast<std::size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) negative[static_cast<std::size_t>(i) * n + i] = -1;
+  for (const auto *a : {&indefinite, &semidefinite, &negative}) {
+    EXPECT_FALSE(k().cholesky(n, a->data(), out.data())) << k().name;
+    EXPECT_FALSE(k().pd_solve(n, 1, a->data(), y.data(), out.data())) << k().name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, KernelTable, ::testing::ValuesIn(AvailableTables()),
+                         [](const ::testing::TestParamInfo<const DenseKernels *> &info) {
+                           return std::string(info.param->name);
+                         });
+
+// The engine's operators above the size where the kernels take over, on
+// the table chosen for the processor and on the baseline forced, against
+// references computed here; and their errors.
+class EngineKernels : public ProgramTest {
+ protected:
+  void TearDown() override {
+    mtengrt::kernels::ForceBaselineKernels(false);
+    ProgramTest::TearDown();
+  }
+  void Put(const char *name, int rows, int cols, const std::vector<double> &values) {
+    ASSERT_EQ(GAUSS_MoveMatrixToGlobal(ws_, GAUSS_Matrix(rows, cols, values.data()), name), 0);
+  }
+};
+
+TEST_F(EngineKernels, OperatorsMatchTheReferenceOnEveryTable) {
+  const int n = 96;
+  const std::vector<double> a = Random(n, n, 11), x = Invertible(n, 12),
+                            s = PositiveDefinite(n, 13), y = Random(n, 2, 14);
+  Put("a", n, n, a);
+  Put("x", n, n, x);
+  Put("s", n, n, s);
+  Put("y", n, 2, y);
+  const ConstMap A(a.data(), n, n), X(x.data(), n, n), S(s.data(), n, n), Y(y.data(), n, 2);
+  struct Case {
+    const char *name;
+    RowMatrix want;
+  };
+  const Eigen::LLT<RowMatrix> llt(S);
+  const std::vector<Case> cases = {
+      {"p", A * X},
+      {"i", Eigen::PartialPivLU<RowMatrix>(X).inverse()},
+      {"d", Eigen::PartialPivLU<RowMatrix>(X).solve(Y)},
+      {"c", llt.matrixU().toDenseMatrix()},
+      {"q", llt.solve(Y)},
+  };
+  for (const bool baseline : {false, true}) {
+    mtengrt::kernels::ForceBaselineKernels(baseline);
+    EXPECT_EQ(baseline || !mtengrt::kernels::Avx2Kernels(),
+              &mtengrt::kernels::Kernels() == &mtengrt::kernels::BaselineKernels());
+    Output("p = a*x; i = inv(x); d = y / x; c = chol(s); q = solpd(y, s);");
+    for (const Case &c : cases) {
+      EXPECT_LT(RelativeError(Values(c.name, static_cast<int>(c.want.rows()),
+                                     static_cast<int>(c.want.cols())),
+                              c.want),
+                1e-12)
+          << c.name << (baseline ? " baseline" : " chosen");
+    }
+  }
+}
+
+TEST_F(EngineKernels, SingularAndIndefiniteMatricesGiveTheirErrors) {
+  const int n = 96;
+  std::vector<double> x = Invertible(n, 15);
+  for (int j = 0; j < n; ++j) x[static_cast<std::size_t>(n - 1) * n + j] = x[j];
+  Put("x", n, n, x);
+  Put("y", n, 1, Random(n, 1, 16));
+  Put("m", n, n, std::vector<double>(static_cast<std::size_t>(n) * n, 1.0));
+  struct Case {
+    const char *program;
+    int error;
+  };
+  for (const Case &c :
+       {Case{"z = inv(x);", mtengrt::kSingularMatrix}, Case{"z = y / x;", mtengrt::kSingularMatrix},
+        Case{"z = chol(m);", mtengrt::kNotPositiveDefinite},
+        Case{"z = solpd(y, m);", mtengrt::kNotPositiveDefinite},
+        Case{"z = chol(m[., 1:95]);", mtengrt::kNonconformable}}) {
+    const RunResult r = Run(c.program);
+    EXPECT_EQ(r.error, c.error) << c.program << " " << r.errorText;
+  }
+}
+
+// ---- The kernel threads ----
+
+struct Counts {
+  std::vector<std::atomic<int>> hits;
+  explicit Counts(int n) : hits(static_cast<std::size_t>(n)) {}
+};
+
+void Hit(void *context, int index) {
+  static_cast<Counts *>(context)->hits[static_cast<std::size_t>(index)].fetch_add(1);
+}
+
+TEST(KernelPool, EveryIndexRunsOnceWhateverTheThreads) {
+  for (const int count : {0, 1, 2, 7, 64, 1000}) {
+    for (const int threads : {1, 2, 4, 16}) {
+      Counts counts(count);
+      mtengrt::kernels::ParallelFor(count, threads, Hit, &counts);
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(counts.hits[static_cast<std::size_t>(i)].load(), 1)
+            << count << " tasks, " << threads << " threads, index " << i;
+    }
+  }
+}
+
+void ThrowAtThree(void *context, int index) {
+  static_cast<std::atomic<int> *>(context)->fetch_add(1);
+  if (index == 3) throw std::runtime_error("task 3");
+}
+
+// A task's exception reaches the caller after every other task ran; the
+// threads then serve the next loop, also after they were stopped.
+TEST(KernelPool, ExceptionsReachTheCallerAndStoppedThreadsStartAgain) {
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<int> ran{0};
+    EXPECT_THROW(mtengrt::kernels::ParallelFor(40, 4, ThrowAtThree, &ran), std::runtime_error);
+    EXPECT_EQ(ran.load(), 40);
+    mtengrt::kernels::StopKernelThreads();
+    Counts counts(9);
+    mtengrt::kernels::ParallelFor(9, 3, Hit, &counts);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(counts.hits[static_cast<std::size_t>(i)].load(), 1);
+  }
+}
+
+// While two runs execute in the engine, neither spreads its kernels; and
+// loops started from several threads at once all complete (only one owns
+// the kernel threads, the others compute alone).
+TEST(KernelPool, ConcurrentRunsComputeOnTheirOwnThreads) {
+  mtengrt::kernels::LimitKernelThreads(4);
+  {
+    const mtengrt::kernels::RunScope first;
+    EXPECT_LE(mtengrt::kernels::KernelThreads(), 4);
+    const mtengrt::kernels::RunScope second;
+    EXPECT_EQ(mtengrt::kernels::KernelThreads(), 1);
+  }
+  std::vector<std::thread> callers;
+  std::vector<Counts> counts;
+  for (int t = 0; t < 4; ++t) counts.emplace_back(500);
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&counts, t] {
+      for (int round = 0; round < 20; ++round) {
+        Counts once(25);
+        mtengrt::kernels::ParallelFor(25, 4, Hit, &once);
+        for (int i = 0; i < 25; ++i)
+          counts[static_cast<std::size_t>(t)].hits[static_cast<std::size_t>(round * 25 + i)].store(
+              once.hits[static_cast<std::size_t>(i)].load());
+      }
+    });
+  }
+  for (std::thread &caller : callers) caller.join();
+  mtengrt::kernels::LimitKernelThreads(0);
+  for (const Counts &c : counts) {
+    for (const auto &hit : c.hits) ASSERT_EQ(hit.load(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
