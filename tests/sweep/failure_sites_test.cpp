@@ -26,6 +26,7 @@
 #include "support/environment.h"
 #include "support/failing_desktop.h"
 #include "support/private_temp.h"
+#include "support/process_state.h"
 #include "vantrel_ge.h"
 
 namespace {
@@ -90,6 +91,11 @@ void Reset() {
   ge_OutputBufferClear();
 }
 
+// A source file of the test's own, run as a program and compiled beside
+// itself (set by the fixture).
+std::string g_sourceFile;
+std::string CompiledFile() { return g_sourceFile.substr(0, g_sourceFile.size() - 4) + ".gcg"; }
+
 const double kValues[4] = {1, 2, 3, 4};
 const char kBlock[] = "ab\0cd";
 const int kLengths[2] = {2, 2};
@@ -99,7 +105,13 @@ std::vector<Step> EngineWorkflow() {
   static char ab[] = "ab", cd[] = "cd";
   static char *texts[2] = {ab, cd};
   return {
-      {"ge_CreateWorkspace", [] { return ge_CreateWorkspace(1, "Sweep#1"); }},
+      // The first creation of the process starts the engine: every run
+      // begins as the first.
+      {"ge_CreateWorkspace, the first",
+       [] {
+         vt::state::SetEngineStarted(0);
+         return ge_CreateWorkspace(1, "Sweep#1");
+       }},
       {"ge_Initialize", [] { return ge_Initialize(); }},
       {"ge_PathSet",
        [] {
@@ -130,6 +142,12 @@ std::vector<Step> EngineWorkflow() {
              "proc (1) = row(k); retp(k * ones(1, 2)); endp;");
        }},
       {"ge_Exec procedure", [] { return Exec("three", 1, 2, 2); }},
+      {"ge_Exec of a source file, then of its compiled form",
+       [] {
+         return AnyFailed({Keep(Exec(g_sourceFile)),
+                           Keep(ge_StrPut("source", g_sourceFile.c_str())),
+                           Keep(Exec("compile ^source;")), Keep(Exec(CompiledFile()))});
+       }},
       {"ge_MatSize, ge_MatGet",
        [] {
          int rows = 0, cols = 0;
@@ -173,6 +191,23 @@ std::vector<Step> EngineWorkflow() {
               Keep(ge_MatGetArgSized(2, 1, data, 4, &rows, &cols)),
               Keep(ge_StrGetArgSized(2, 2, text, sizeof text, &needed))});
        }},
+      {"record gets of string arrays",
+       [] {
+         char name[] = "three";
+         char *texts[2];
+         char block[16];
+         StrStruct record{};
+         record.texts = texts;
+         record.block = block;
+         int neededTexts = 0, neededBlock = 0;
+         return AnyFailed(
+             {Keep(gestrarrayget("sa", &record)),
+              Keep(gestrarraygetsized("sa", &record, 2, sizeof block, &neededTexts, &neededBlock)),
+              Keep(ge_ExecProc(name, 1, 2, 0, 1)),
+              Keep(gestrarraygetargsized(2, 3, &record, 2, sizeof block, &neededTexts,
+                                         &neededBlock)),
+              Keep(ge_ExecProc(name, 1, 2, 0, 1)), Keep(gestrarraygetarg(2, 3, &record))});
+       }},
       {"ge_GlobalExist, ge_SymGet",
        [] {
          int type, rows, cols, size, attr;
@@ -185,6 +220,14 @@ std::vector<Step> EngineWorkflow() {
        [] {
          return AnyFailed({Keep(ge_GlobalToGlobal(2, "m2", 1, "m", 1)),
                            Keep(ge_GlobalToGlobal(2, "s2", 1, "t", 0))});
+       }},
+      {"ge_ArgToGlobal of every type, copied and moved",
+       [] {
+         char name[] = "three";
+         return AnyFailed(
+             {Keep(ge_ExecProc(name, 1, 2, 0, 1)), Keep(ge_ArgToGlobal(1, "c1", 2, 1, 1)),
+              Keep(ge_ArgToGlobal(1, "c2", 2, 2, 1)), Keep(ge_ArgToGlobal(1, "c3", 2, 3, 1)),
+              Keep(ge_ArgToGlobal(1, "v2", 2, 2, 0)), Keep(ge_ArgToGlobal(1, "v3", 2, 3, 0))});
        }},
       {"ge_ArgToArg, ge_ArgToGlobal",
        [] {
@@ -268,8 +311,17 @@ class FailureSiteSweep : public testing::Test {
     ge_ErrorMode(0);
     // The engine's output file and the display file go to a folder of our own.
     vt::SetEnvironment("TEMP", temp_.folder().c_str());
+    g_sourceFile = temp_.folder() + "/sweep.gss";
+    std::FILE *source = std::fopen(g_sourceFile.c_str(), "w");
+    ASSERT_NE(source, nullptr);
+    std::fputs("swept = 1;\n", source);
+    std::fclose(source);
   }
-  void TearDown() override { Reset(); }
+  void TearDown() override {
+    Reset();
+    std::remove(g_sourceFile.c_str());
+    std::remove(CompiledFile().c_str());
+  }
 
   vt::PrivateTemp temp_;
   vt::FailingDesktop desktop_;
