@@ -8,10 +8,14 @@
 // Engine call sites are told apart by the return address of the call
 // through the seam (EngineFake::CallSite), per engine function; the number
 // of sites per function in the sources (bridge_call_sites.h) caps the count,
-// since the compiler may copy a site.
+// since the compiler may copy a site. The sized gets put a result back when
+// it turns out larger than its list described it, which only a change of
+// the list in between (another host thread's call) makes happen: an engine
+// double grows the result there, so that those sites are reached as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -79,8 +83,64 @@ int LaunchAndFinish(std::string procedure, int list, int slot) {
   return status;
 }
 
+// A result that grows between its description and its move, as a call of
+// another host thread on the same list can make it: while set, the engine
+// double replaces the next argument moved out of a list by a larger one of
+// its type first. A sized get then finds the record larger than described,
+// puts it back where it was and refuses.
+std::atomic<bool> g_growNextMovedArgument{false};
+
+bool TakeGrowth() { return g_growNextMovedArgument.exchange(false); }
+
+const ge::engine::Api &Engine() { return vt::EngineFake::Current().real(); }
+
+GAUSS_Matrix_t *GrowingMoveArgToMatrix(GAUSS_ArgList_t *list, int n) {
+  if (TakeGrowth()) {
+    const double values[9] = {};
+    Engine().GAUSS_MoveMatrixToArg(list, Engine().GAUSS_Matrix(3, 3, values), n);
+  }
+  return Engine().GAUSS_MoveArgToMatrix(list, n);
+}
+GAUSS_String_t *GrowingMoveArgToString(GAUSS_ArgList_t *list, int n) {
+  if (TakeGrowth()) Engine().GAUSS_MoveStringToArg(list, Engine().GAUSS_String("grown, longer"), n);
+  return Engine().GAUSS_MoveArgToString(list, n);
+}
+GAUSS_StringArray_t *GrowingMoveArgToStringArray(GAUSS_ArgList_t *list, int n) {
+  if (TakeGrowth()) {
+    static char w[] = "w", x[] = "x", y[] = "y", z[] = "z";
+    static char *texts[4] = {w, x, y, z};
+    Engine().GAUSS_MoveStringArrayToArg(list, Engine().GAUSS_StringArray(2, 2, texts), n);
+  }
+  return Engine().GAUSS_MoveArgToStringArray(list, n);
+}
+
+void InstallGrowingMoves(vt::EngineFake &engine) {
+  engine.overrides.GAUSS_MoveArgToMatrix = GrowingMoveArgToMatrix;
+  engine.overrides.GAUSS_MoveArgToString = GrowingMoveArgToString;
+  engine.overrides.GAUSS_MoveArgToStringArray = GrowingMoveArgToStringArray;
+}
+
+// A sized get (`get`) of a result that grew: 0 when it was refused for the
+// size the grown record needs (`grownSizeNamed`) and a second get with room
+// enough (`withRoom`) takes the record put back; else the step's first
+// report is what happened instead.
+int RefusedAsGrownThenTaken(const std::function<int()> &get,
+                            const std::function<bool()> &grownSizeNamed,
+                            const std::function<int()> &withRoom) {
+  g_growNextMovedArgument = true;
+  int refusal = get();
+  g_growNextMovedArgument = false;
+  std::string report = vt::TakeErrorText();
+  if (refusal != 1 || !grownSizeNamed()) {
+    if (g_report.empty()) g_report = report;
+    return 1;
+  }
+  return Keep(withRoom());
+}
+
 // Everything the workflow made goes, with no failure planned.
 void Reset() {
+  g_growNextMovedArgument = false;
   ge_ThreadCloseall();
   // A closed batch thread that had not finished runs on, detached, until
   // its end: the next steps start after it.
@@ -208,6 +268,40 @@ std::vector<Step> EngineWorkflow() {
                                          &neededBlock)),
               Keep(ge_ExecProc(name, 1, 2, 0, 1)), Keep(gestrarraygetarg(2, 3, &record))});
        }},
+      {"sized gets of results grown after their description",
+       [] {
+         char name[] = "three";
+         if (Keep(ge_ExecProc(name, 1, 2, 0, 1)) != 0) return 1;
+         double values[9];
+         int rows = 0, cols = 0;
+         int matrix = RefusedAsGrownThenTaken(
+             [&] { return ge_MatGetArgSized(2, 1, values, 4, &rows, &cols); },
+             [&] { return rows == 3 && cols == 3; },
+             [&] { return ge_MatGetArgSized(2, 1, values, 9, &rows, &cols); });
+         char text[16];
+         int needed = 0;
+         int string = RefusedAsGrownThenTaken(
+             [&] { return ge_StrGetArgSized(2, 2, text, 8, &needed); },
+             [&] { return needed == 14; },
+             [&] { return ge_StrGetArgSized(2, 2, text, sizeof text, &needed); });
+         char *texts[4];
+         char block[16];
+         StrStruct record{};
+         record.texts = texts;
+         record.block = block;
+         int neededTexts = 0, neededBlock = 0;
+         int array = RefusedAsGrownThenTaken(
+             [&] {
+               return gestrarraygetargsized(2, 3, &record, 2, sizeof block, &neededTexts,
+                                            &neededBlock);
+             },
+             [&] { return neededTexts == 4; },
+             [&] {
+               return gestrarraygetargsized(2, 3, &record, 4, sizeof block, &neededTexts,
+                                            &neededBlock);
+             });
+         return AnyFailed({matrix, string, array});
+       }},
       {"ge_GlobalExist, ge_SymGet",
        [] {
          int type, rows, cols, size, attr;
@@ -329,6 +423,7 @@ class FailureSiteSweep : public testing::Test {
 
 TEST_F(FailureSiteSweep, EveryEngineFailureIsReportedAndTheLibraryStaysUsable) {
   vt::EngineFake engine;
+  InstallGrowingMoves(engine);
   vt::EngineFailures failures(engine);
   const std::vector<Step> workflow = EngineWorkflow();
 
