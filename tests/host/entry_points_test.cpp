@@ -134,6 +134,11 @@ TEST_F(EntryPointTest, ValGetTakesOnlyScalars) {
 }
 
 TEST_F(EntryPointTest, ValGetByIndexTakesOnlyScalarResults) {
+  Run("column = ones(2, 1);");
+  double untouched = -7;
+  EXPECT_EQ(Vantrel::ValGet(&untouched, Name("column")), 1) << "by name, more than one row";
+  EXPECT_EQ(untouched, -7);
+  EXPECT_EQ(TakeErrorText(), OwnError("ValGet", "Data element is not a scalar."));
   Run("proc (3) = shapes(a); retp(a, ones(1, 2), ones(2, 1)); endp;");
   ASSERT_EQ(Vantrel::ValPut(4.0, 0), 0);
   ASSERT_EQ(Vantrel::ExecProc(Name("shapes"), 1, 1), 0) << TakeErrorText();
