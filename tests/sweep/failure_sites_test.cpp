@@ -55,6 +55,16 @@ struct Step {
 // they happen; the operation's status is that of its next step.
 constexpr char kOutputSwitch[] = "failures switching the engine output";
 
+// A batch thread whose output cannot be handed back reports it under
+// "ge_Exec" and ends; its launch has returned, and the collection finds no
+// output to take, so the batch's calls return 0.
+constexpr char kBatchOutput[] = "failures handing a batch thread's output back";
+
+bool HandsOutputBack(EngineFunction function) {
+  return function == EngineFunction::GAUSS_String ||
+         function == EngineFunction::GAUSS_MoveStringToArg;
+}
+
 // The first report of the current step, also of a call that went on after
 // it (a later call of the same step empties the error text).
 std::string g_report;
@@ -199,7 +209,7 @@ std::vector<Step> EngineWorkflow() {
          return Exec(
              "y = m * 2; t = s $+ \"!\"; print \"ran\";"
              "proc (3) = three(a, b, c, d); retp(a', b $+ \"?\", c); endp;"
-             "proc (1) = row(k); retp(k * ones(1, 2)); endp;");
+             "proc (1) = row(k); print k; retp(k * ones(1, 2)); endp;");
        }},
       {"ge_Exec procedure", [] { return Exec("three", 1, 2, 2); }},
       {"ge_Exec of a source file, then of its compiled form",
@@ -455,6 +465,14 @@ TEST_F(FailureSiteSweep, EveryEngineFailureIsReportedAndTheLibraryStaysUsable) {
         // of the operation: the name is then treated as not there.
         if (status == 0 &&
             failures.failures()[before].function == EngineFunction::GAUSS_GetSymbolType) {
+          if (!persistent) break;
+          continue;
+        }
+        const EngineFunction failed = failures.failures()[before].function;
+        if (status == 0 && std::string(step.name) == "batch" && HandsOutputBack(failed)) {
+          EXPECT_NE(report.find("called by ge_Exec"), std::string::npos)
+              << plan << ", in " << step.name << " (" << vt::NameOf(failed) << "): " << report;
+          ++unexamined[kBatchOutput];
           if (!persistent) break;
           continue;
         }
