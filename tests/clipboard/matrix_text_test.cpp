@@ -151,9 +151,9 @@ TEST(MatrixText, ShortFixedDigitsAreThoseOfPrintfWhereItAnswers) {
 TEST(MatrixText, OtherFormatsAreThoseOfPrintf) {
   const std::vector<double> values = {1.5, -2.25, 1e-7, Missing(), 123456.0, 0};
   // "%8.3f;" and "%.f" are fixed formats too, the first with a text after
-  // its conversion.
-  for (const char *format :
-       {"%-12.3e", "x=%g;", "%%%+5.1f", "%.0f", "%#.0f", "%010.2lf", "%A", "%8.3f;", "%.f"}) {
+  // its conversion; "%300.2e" is wider than the room kept for a number.
+  for (const char *format : {"%-12.3e", "x=%g;", "%%%+5.1f", "%.0f", "%#.0f", "%010.2lf", "%A",
+                             "%8.3f;", "%.f", "%300.2e"}) {
     EXPECT_EQ(Text(values, 2, 3, format), Printed(values, 2, 3, format)) << format;
   }
 }
