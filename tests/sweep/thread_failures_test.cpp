@@ -393,6 +393,22 @@ TEST_F(ThreadFailureSweep, EveryFailedCreateOrJoinEndsAsItsOperationDefines) {
            return FirstFailure(
                {Keep(ArmBatch("rows", 1)), Keep(Exec("row", 1, 2)), Keep(Collect())});
          }},
+        // Such a thread is detached by the thread library, not kept for a
+        // later join.
+        {"batch launch detached while it polls",
+         [this] {
+           int statuses[] = {Keep(ArmBatch("", 0)), Keep(LaunchPolling(engine_, 1)), 0, 0, 0};
+           if (statuses[1] == 0) {
+             statuses[2] = Keep(ge_ThreadDetach(1));
+             statuses[3] = Keep(ge_WorkThread(1, 'x', 0));
+             vt::WaitUntilFinished(1);
+           }
+           statuses[4] = Keep(Collect());
+           for (int status : statuses) {
+             if (status != 0) return 1;
+           }
+           return 0;
+         }},
     };
     for (const auto &launch : launches) {
       const std::string where = "with the pool empty, " + launch.first;
