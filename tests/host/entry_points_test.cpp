@@ -264,13 +264,15 @@ TEST_F(EntryPointTest, SignalEntryPointsReportAFlagTheDesktopRefuses) {
     const char *name;
     int flagBefore;
     vt::PlatformCall failing;
-    int (*call)();
+    decltype(&SignalSet) call;
+    const char *caller;
     const char *report;
   } cases[] = {
-      {"set", 0, vt::PlatformCall::kAddGlobalAtom, SignalSet, "Vantrel_GE signal could not be set"},
-      {"set again", 1, vt::PlatformCall::kDeleteGlobalAtom, SignalSet,
+      {"set", 0, vt::PlatformCall::kAddGlobalAtom, SignalSet, "SignalSet",
        "Vantrel_GE signal could not be set"},
-      {"clear", 1, vt::PlatformCall::kDeleteGlobalAtom, SignalClear,
+      {"set again", 1, vt::PlatformCall::kDeleteGlobalAtom, SignalSet, "SignalSet",
+       "Vantrel_GE signal could not be set"},
+      {"clear", 1, vt::PlatformCall::kDeleteGlobalAtom, SignalClear, "SignalClear",
        "Vantrel_GE signal could not be cleared"},
   };
   for (const auto &c : cases) {
@@ -278,9 +280,7 @@ TEST_F(EntryPointTest, SignalEntryPointsReportAFlagTheDesktopRefuses) {
     ASSERT_EQ(c.flagBefore == 1 ? SignalSet() : SignalClear(), 0) << c.name;
     desktop.FailAt(c.failing, 1, false);
     EXPECT_EQ(c.call(), 1) << c.name;
-    EXPECT_EQ(TakeErrorText(),
-              OwnError(c.call == SignalSet ? "SignalSet" : "SignalClear", c.report))
-        << c.name;
+    EXPECT_EQ(TakeErrorText(), OwnError(c.caller, c.report)) << c.name;
     int on = -1;
     ASSERT_EQ(SignalGet(&on), 0);
     EXPECT_EQ(on, c.flagBefore) << c.name << ": the flag as it was";
