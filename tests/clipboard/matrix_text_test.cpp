@@ -91,6 +91,8 @@ TEST(MatrixText, EveryNumberHasThePrintfBytes) {
   const double infinity = std::numeric_limits<double>::infinity();
   const std::vector<double> specials = {Missing(), -Missing(), infinity, Missing(), -infinity, 1};
   EXPECT_EQ(Text(specials, 2, 3, "%9.2f"), Printed(specials, 2, 3, "%9.2f"));
+  const std::vector<double> missing(6, Missing());  // one spelling, kept for the next
+  EXPECT_EQ(Text(missing, 2, 3, "%9.2f"), Printed(missing, 2, 3, "%9.2f"));
 
   // Exact halfway cases of the last decimal, which printf rounds to even:
   // an odd number of 512ths for 8 decimals (1/512 is 0.001953125), of
