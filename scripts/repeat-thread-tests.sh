@@ -34,9 +34,9 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fi
 
-# Under the thread sanitizer a round of the 1023-thread stress takes about
-# 15 s alone but can pass the tests' 120 s limit beside three other tests of
-# the group on a loaded machine (ctest cannot widen a limit the test sets):
+# Under the thread sanitizer a round of the 1023-thread stress takes from
+# 6 s to several minutes (its threads queue on the engine's spin lock of a
+# shared global cell), past the tests' 120 s limit, which ctest cannot widen:
 # there it runs after the group, one round at a time, with a limit of its own.
 stress=''
 exclude='^$'
