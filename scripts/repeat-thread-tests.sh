@@ -12,7 +12,8 @@
 # The batch group: the batch and thread-control tests, the thread claims,
 # the cooperative stop, the batch stress, the gathering runs of the engine
 # and of the command-line host. (The cancellation cells repeat their cells
-# themselves.) Prints
+# themselves.) Under the thread sanitizer the batch stress runs after the
+# rest of the group, one round at a time. Prints
 # "<preset>: N repetitions of M tests, F failed"; exit status 0 when none
 # failed. The preset must have been built.
 set -euo pipefail
@@ -33,14 +34,39 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fi
 
+# Under the thread sanitizer a round of the 1023-thread stress takes from
+# 6 s to several minutes (its threads queue on the engine's spin lock of a
+# shared global cell), past the tests' 120 s limit, which ctest cannot widen:
+# there it runs after the group, one round at a time, with a limit of its own.
+stress=''
+exclude='^$'
+if [[ "$mode" == tsan ]]; then
+  stress=BatchCloseStress.ClosingAndDetachingInAFullBatchLeavesTheRestCollected
+  exclude="^$stress\$"
+fi
+
 tests=$(ctest --preset "$preset" -N -R "$group" | sed -n 's/^Total Tests: //p')
 log=$(mktemp)
 status=0
-ctest --preset "$preset" -R "$group" -j4 --repeat "until-fail:$repetitions" >"$log" 2>&1 || status=$?
+ctest --preset "$preset" -R "$group" -E "$exclude" -j4 --repeat "until-fail:$repetitions" \
+  >"$log" 2>&1 || status=$?
 # ctest's closing list names each test that failed once (and then stopped
 # repeating it).
 failed=$(sed -n '/The following tests FAILED/,$p' "$log" | grep -cE '^[[:space:]]+[0-9]+ - ' || true)
 sed -n '/The following tests FAILED/,$p' "$log"
+if [[ -n "$stress" ]]; then
+  binary=build/$preset/bin/exec_batch_close_stress_test
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}  # as the test preset
+  for ((i = 1; i <= repetitions; ++i)); do
+    if ! (cd "build/$preset/tests/exec" &&
+          timeout 900 "../../../../$binary" --gtest_filter="$stress") >>"$log" 2>&1; then
+      echo "$stress failed in repetition $i"
+      failed=$((failed + 1))
+      status=1
+      break
+    fi
+  done
+fi
 grep -m 20 'ThreadSanitizer' "$log" || true
 echo "$preset: up to $repetitions repetitions of $tests tests, $failed failed (log: $log)"
 exit "$status"

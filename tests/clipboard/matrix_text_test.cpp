@@ -91,6 +91,8 @@ TEST(MatrixText, EveryNumberHasThePrintfBytes) {
   const double infinity = std::numeric_limits<double>::infinity();
   const std::vector<double> specials = {Missing(), -Missing(), infinity, Missing(), -infinity, 1};
   EXPECT_EQ(Text(specials, 2, 3, "%9.2f"), Printed(specials, 2, 3, "%9.2f"));
+  const std::vector<double> missing(6, Missing());  // one spelling, kept for the next
+  EXPECT_EQ(Text(missing, 2, 3, "%9.2f"), Printed(missing, 2, 3, "%9.2f"));
 
   // Exact halfway cases of the last decimal, which printf rounds to even:
   // an odd number of 512ths for 8 decimals (1/512 is 0.001953125), of
@@ -150,7 +152,10 @@ TEST(MatrixText, ShortFixedDigitsAreThoseOfPrintfWhereItAnswers) {
 
 TEST(MatrixText, OtherFormatsAreThoseOfPrintf) {
   const std::vector<double> values = {1.5, -2.25, 1e-7, Missing(), 123456.0, 0};
-  for (const char *format : {"%-12.3e", "x=%g;", "%%%+5.1f", "%.0f", "%#.0f", "%010.2lf", "%A"}) {
+  // "%8.3f;" and "%.f" are fixed formats too, the first with a text after
+  // its conversion; "%300.2e" is wider than the room kept for a number.
+  for (const char *format : {"%-12.3e", "x=%g;", "%%%+5.1f", "%.0f", "%#.0f", "%010.2lf", "%A",
+                             "%8.3f;", "%.f", "%300.2e"}) {
     EXPECT_EQ(Text(values, 2, 3, format), Printed(values, 2, 3, format)) << format;
   }
 }

@@ -292,4 +292,24 @@ TEST_F(PasteTest, PasteFromClipboardFillsTheCallersBuffer) {
   }
 }
 
+// Without a buffer or its size nothing is read: the flag says so.
+TEST_F(PasteTest, PasteFromClipboardNeedsABufferAndItsSize) {
+  clipboard.text = "12";
+  char buffer[4] = "##";
+  double size = sizeof buffer;
+  const struct {
+    const char *name;
+    char *buffer;
+    double *size;
+  } cases[] = {{"no buffer", nullptr, &size}, {"no size", buffer, nullptr}};
+  for (const auto &c : cases) {
+    double result = -1;
+    EXPECT_EQ(paste_from_clipboard(&result, c.buffer, c.size), 1) << c.name;
+    EXPECT_EQ(result, 0.0) << c.name;
+    EXPECT_EQ(TakeErrorText(), OwnError("ge_Paste", "Invalid argument")) << c.name;
+  }
+  EXPECT_STREQ(buffer, "##");
+  EXPECT_EQ(size, sizeof buffer);
+}
+
 }  // namespace

@@ -71,6 +71,9 @@ TEST(PasteText, ABlockOfNumbersHoldsTheSameCountOfNumbersOnEveryLine) {
       {"1\r2", PastedForm::kText},
       {"   \r\n\t", PastedForm::kText},
       {"+", PastedForm::kText},
+      {"", PastedForm::kText},
+      {"\n\n", PastedForm::kText},             // line feeds alone: no line
+      {" \n1 2", PastedForm::kUnevenNumbers},  // a blank row first
   };
   for (const auto &c : cases) {
     EXPECT_EQ(ge::clipboard::ClassifyLetterless(c.text.data(), c.text.size()), c.form) << c.text;

@@ -229,6 +229,29 @@ TEST_F(SizedGetTest, StringGetsFitTheZeroOrRefuseAndKeepWhatTheyRead) {
   EXPECT_EQ(buffer[7], kGuardByte);
 }
 
+// Empty results need no room but the terminator, and a record without a
+// table or block takes an array without elements.
+TEST_F(SizedGetTest, EmptyResultsFitTheLeastRoom) {
+  AddResultString(1, "");
+  char buffer[2];
+  memset(buffer, kGuardByte, sizeof buffer);
+  int needed = -1;
+  ASSERT_EQ(ge_StrGetArgSized(1, 1, buffer, 1, &needed), 0) << TakeErrorText();
+  EXPECT_EQ(needed, 1);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(buffer[1], kGuardByte);
+
+  ASSERT_EQ(gestrarrayput("none", 0, 0, nullptr), 0) << TakeErrorText();
+  StrStruct record{};
+  record.rows = record.cols = -1;
+  int neededTexts = -1, neededBlock = -1;
+  ASSERT_EQ(gestrarraygetsized("none", &record, 0, 0, &neededTexts, &neededBlock), 0)
+      << TakeErrorText();
+  EXPECT_EQ(record.rows * 10 + record.cols, 0);
+  EXPECT_EQ(neededTexts, 0);
+  EXPECT_EQ(neededBlock, 0);
+}
+
 TEST_F(SizedGetTest, AStringArgumentThatGrewAfterItsDescriptorWasReadGoesBackIntoTheList) {
   AddResultString(1, "ab");
   vt::EngineFake engine;

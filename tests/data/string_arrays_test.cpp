@@ -195,6 +195,79 @@ TEST_F(StringArrayTest, PointerTablePutArgCopiesAndLeavesTheHostsTable) {
   EXPECT_EQ(TakeErrorText(), OwnError("geStrArrayPutArg", "Invalid argument"));
 }
 
+// Puts to an argument position that is not there (n + 2 and beyond, or
+// below 0) and blocks that cannot be read are refused before the engine
+// makes a record.
+TEST_F(StringArrayTest, ArgumentPutsRefuseAnIndexPastTheListAndABlockThatIsNotThere) {
+  const char block[] = "ab";
+  const int lengths[] = {2};
+  char ab[] = "ab";
+  char *texts[] = {ab};
+  const struct {
+    const char *name;
+    int (*put)(int index, int rows, const char *block, const int *lengths, char **texts);
+    int index;
+    int rows;
+    const char *caller;
+  } cases[] = {
+      {"packed, past the list",
+       [](int index, int rows, const char *b, const int *l, char **) {
+         return ge_StrArrayPutArg(1, index, rows, 1, b, l);
+       },
+       2, 1, "ge_StrArrayPutArg"},
+      {"packed, below 0",
+       [](int index, int rows, const char *b, const int *l, char **) {
+         return ge_StrArrayPutArg(1, index, rows, 1, b, l);
+       },
+       -1, 1, "ge_StrArrayPutArg"},
+      {"pointer table, negative rows",
+       [](int index, int rows, const char *, const int *, char **t) {
+         return gestrarrayputarg(1, index, rows, 1, t);
+       },
+       0, -2, "geStrArrayPutArg"},
+  };
+  for (const auto &c : cases) {
+    vt::EngineFake engine;
+    EXPECT_EQ(c.put(c.index, c.rows, block, lengths, texts), 1) << c.name;
+    EXPECT_EQ(TakeErrorText(), OwnError(c.caller, "Invalid argument")) << c.name;
+    EXPECT_EQ(engine.Calls("GAUSS_StringArray"), 0) << c.name;
+    EXPECT_EQ(Input(1)->count, 0) << c.name;
+  }
+  EXPECT_EQ(gestrarrayputarg(1, 0, 1, 1, nullptr), 1) << "no pointer table";
+  EXPECT_EQ(TakeErrorText(), OwnError("geStrArrayPutArg", "Invalid argument"));
+}
+
+// A record without a texts table or a block cannot take a string array
+// that has elements: refused, and a result stays in its list for a get
+// with a whole record.
+TEST_F(StringArrayTest, RecordGetsRefuseARecordMissingItsTableOrBlock) {
+  const char *texts[] = {"p", "q"};
+  ASSERT_EQ(gestrarrayput("sa", 1, 2, const_cast<char **>(texts)), 0);
+  AddResultStringArray(1, 1, 2, {"p", "q"});
+  char *table[2] = {};
+  char block[8];
+  const struct {
+    const char *name;
+    char **texts;
+    char *block;
+  } cases[] = {{"no table", nullptr, block}, {"no block", table, nullptr}};
+  for (const auto &c : cases) {
+    StrStruct record{};
+    record.texts = c.texts;
+    record.block = c.block;
+    EXPECT_EQ(gestrarrayget("sa", &record), 1) << c.name;
+    EXPECT_EQ(TakeErrorText(), OwnError("ge_StrArrayGet", "Invalid argument")) << c.name;
+    EXPECT_EQ(gestrarraygetarg(1, 1, &record), 1) << c.name;
+    EXPECT_EQ(TakeErrorText(), OwnError("gestrarraygetarg", "Invalid argument")) << c.name;
+    EXPECT_EQ(record.rows, 0) << c.name << ": nothing written";
+  }
+  StrStruct whole{};
+  whole.texts = table;
+  whole.block = block;
+  ASSERT_EQ(gestrarraygetarg(1, 1, &whole), 0) << "the result was left in the list";
+  EXPECT_STREQ(table[1], "q");
+}
+
 TEST_F(StringArrayTest, EngineRefusalsAreReportedUnderTheirCallers) {
   vt::EngineFake engine;
   engine.overrides.GAUSS_CopyStringArrayToArg = [](GAUSS_ArgList_t *, GAUSS_StringArray_t *, int) {

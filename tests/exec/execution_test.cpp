@@ -105,6 +105,22 @@ TEST_F(ExecutionTest, ExecProcReportsEachStepAndReleasesItsProgram) {
             vt::EngineError(703, "ge_ExecProc: CreateProgram Error", vt::EngineErrorText(703)));
 }
 
+// A result list not created yet is created for the call; when the engine
+// gives no list, the call is not made and the list stays uncreated.
+TEST_F(ExecutionTest, ExecProcReportsAResultListThatCannotBeCreated) {
+  std::string name = "echo";
+  ASSERT_EQ(vt::state::ArgListCreated(7), 0);
+  engine.fake().overrides.GAUSS_CreateArgList = []() -> GAUSS_ArgList_t * {
+    GAUSS_SetError(704);
+    return nullptr;
+  };
+  EXPECT_EQ(ge_ExecProc(name.data(), 1, 7, 0, 1), 1);
+  EXPECT_EQ(TakeErrorText(), vt::EngineError(704, "ge_CreateArgList", vt::EngineErrorText(704)));
+  EXPECT_EQ(vt::state::ArgListCreated(7), 0);
+  EXPECT_EQ(engine.fake().Calls("GAUSS_CallProc"), 0);
+  EXPECT_EQ(engine.programsMade(), engine.programsFreed()) << "no program left behind";
+}
+
 TEST_F(ExecutionTest, ASecondHostThreadCannotStartARunDuringOne) {
   std::atomic<int> status{-1};
   std::string firstOutput;

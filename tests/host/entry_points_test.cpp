@@ -13,6 +13,7 @@
 #include "input_hooks.h"
 #include "support/bridge_test.h"
 #include "support/engine_fake.h"
+#include "support/failing_desktop.h"
 #include "support/process_state.h"
 #include "vantrel_ge.h"
 
@@ -132,6 +133,31 @@ TEST_F(EntryPointTest, ValGetTakesOnlyScalars) {
   EXPECT_EQ(TakeErrorText(), OwnError("ValGet", "Data element is not a scalar."));
 }
 
+TEST_F(EntryPointTest, ValGetByIndexTakesOnlyScalarResults) {
+  Run("column = ones(2, 1);");
+  double untouched = -7;
+  EXPECT_EQ(Vantrel::ValGet(&untouched, Name("column")), 1) << "by name, more than one row";
+  EXPECT_EQ(untouched, -7);
+  EXPECT_EQ(TakeErrorText(), OwnError("ValGet", "Data element is not a scalar."));
+  Run("proc (3) = shapes(a); retp(a, ones(1, 2), ones(2, 1)); endp;");
+  ASSERT_EQ(Vantrel::ValPut(4.0, 0), 0);
+  ASSERT_EQ(Vantrel::ExecProc(Name("shapes"), 1, 1), 0) << TakeErrorText();
+  const struct {
+    int index;
+    int status;
+  } cases[] = {{1, 0}, {2, 1}, {3, 1}};
+  for (const auto &c : cases) {
+    double value = -7;
+    EXPECT_EQ(Vantrel::ValGet(&value, c.index), c.status) << c.index;
+    if (c.status == 0) {
+      EXPECT_EQ(value, 4.0);
+    } else {
+      EXPECT_EQ(value, -7) << c.index << ": nothing written";
+      EXPECT_EQ(TakeErrorText(), OwnError("ValGet", "Data element is not a scalar.")) << c.index;
+    }
+  }
+}
+
 TEST_F(EntryPointTest, StringsAndStringArraysComeBackInNewBlocks) {
   ASSERT_EQ(Vantrel::StrPut(Name("abc"), Name("t")), 0) << "the text comes first";
   StringStruct s;
@@ -228,6 +254,36 @@ TEST_F(EntryPointTest, ThreadSafeLooksAtTheLowEightBits) {
   for (const auto &c : cases) {
     ASSERT_EQ(ThreadSafe(c.flag), 0);
     EXPECT_EQ(vt::state::ThreadSafeFlag(), c.passed) << c.flag;
+  }
+}
+
+// The flag's atom cannot be added or deleted: the record face reports what
+// the flag functions only answer with 0, and the flag keeps its state.
+TEST_F(EntryPointTest, SignalEntryPointsReportAFlagTheDesktopRefuses) {
+  const struct {
+    const char *name;
+    int flagBefore;
+    vt::PlatformCall failing;
+    decltype(&SignalSet) call;
+    const char *caller;
+    const char *report;
+  } cases[] = {
+      {"set", 0, vt::PlatformCall::kAddGlobalAtom, SignalSet, "SignalSet",
+       "Vantrel_GE signal could not be set"},
+      {"set again", 1, vt::PlatformCall::kDeleteGlobalAtom, SignalSet, "SignalSet",
+       "Vantrel_GE signal could not be set"},
+      {"clear", 1, vt::PlatformCall::kDeleteGlobalAtom, SignalClear, "SignalClear",
+       "Vantrel_GE signal could not be cleared"},
+  };
+  for (const auto &c : cases) {
+    vt::FailingDesktop desktop;
+    ASSERT_EQ(c.flagBefore == 1 ? SignalSet() : SignalClear(), 0) << c.name;
+    desktop.FailAt(c.failing, 1, false);
+    EXPECT_EQ(c.call(), 1) << c.name;
+    EXPECT_EQ(TakeErrorText(), OwnError(c.caller, c.report)) << c.name;
+    int on = -1;
+    ASSERT_EQ(SignalGet(&on), 0);
+    EXPECT_EQ(on, c.flagBefore) << c.name << ": the flag as it was";
   }
 }
 

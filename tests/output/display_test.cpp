@@ -180,13 +180,17 @@ TEST_F(DisplayTest, ATempThatIsUnsetEmptyNoFolderOrTooLongIsReported) {
   const std::string tooLong = longest + "d";
   ASSERT_TRUE(std::filesystem::create_directory(longest));
   ASSERT_TRUE(std::filesystem::create_directory(tooLong));
+  const std::string absent = temp_ + kSep + "absent";  // a folder since removed
   const std::string missing = "The environment variable TEMP could not be found";
   const std::string tooLongText = "The path of the display file is longer than 255 characters";
   const struct {
     const char *temp;
     std::string text;
-  } cases[] = {
-      {nullptr, missing}, {"", missing}, {file.c_str(), missing}, {tooLong.c_str(), tooLongText}};
+  } cases[] = {{nullptr, missing},
+               {"", missing},
+               {file.c_str(), missing},
+               {absent.c_str(), missing},
+               {tooLong.c_str(), tooLongText}};
   for (const auto &c : cases) {
     SetEnvironment("TEMP", c.temp);
     ge_OutputBufferSet("still here");

@@ -21,6 +21,8 @@ inline const char *ErrorText() { return ge::core::g_core.errorText; }
 
 // Workspace registry.
 inline int EngineInitialized() { return ge::core::g_core.engineInitialized; }
+// 0: the next workspace creation starts the engine, as the first does.
+inline void SetEngineStarted(int started) { ge::core::g_core.engineInitialized = started; }
 inline int CurrentWorkspace() { return ge::core::g_core.currentWorkspace; }
 inline int WorkspaceCreated(int id) { return ge::core::g_core.workspaces[id].created; }
 inline GAUSS_Workspace *WorkspaceHandle(int id) { return ge::core::g_core.workspaces[id].handle; }

@@ -8,10 +8,14 @@
 // Engine call sites are told apart by the return address of the call
 // through the seam (EngineFake::CallSite), per engine function; the number
 // of sites per function in the sources (bridge_call_sites.h) caps the count,
-// since the compiler may copy a site.
+// since the compiler may copy a site. The sized gets put a result back when
+// it turns out larger than its list described it, which only a change of
+// the list in between (another host thread's call) makes happen: an engine
+// double grows the result there, so that those sites are reached as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -26,6 +30,7 @@
 #include "support/environment.h"
 #include "support/failing_desktop.h"
 #include "support/private_temp.h"
+#include "support/process_state.h"
 #include "vantrel_ge.h"
 
 namespace {
@@ -49,6 +54,16 @@ struct Step {
 // its name, switching the output back on after a paste) are reported where
 // they happen; the operation's status is that of its next step.
 constexpr char kOutputSwitch[] = "failures switching the engine output";
+
+// A batch thread whose output cannot be handed back reports it under
+// "ge_Exec" and ends; its launch has returned, and the collection finds no
+// output to take, so the batch's calls return 0.
+constexpr char kBatchOutput[] = "failures handing a batch thread's output back";
+
+bool HandsOutputBack(EngineFunction function) {
+  return function == EngineFunction::GAUSS_String ||
+         function == EngineFunction::GAUSS_MoveStringToArg;
+}
 
 // The first report of the current step, also of a call that went on after
 // it (a later call of the same step empties the error text).
@@ -78,8 +93,64 @@ int LaunchAndFinish(std::string procedure, int list, int slot) {
   return status;
 }
 
+// A result that grows between its description and its move, as a call of
+// another host thread on the same list can make it: while set, the engine
+// double replaces the next argument moved out of a list by a larger one of
+// its type first. A sized get then finds the record larger than described,
+// puts it back where it was and refuses.
+std::atomic<bool> g_growNextMovedArgument{false};
+
+bool TakeGrowth() { return g_growNextMovedArgument.exchange(false); }
+
+const ge::engine::Api &Engine() { return vt::EngineFake::Current().real(); }
+
+GAUSS_Matrix_t *GrowingMoveArgToMatrix(GAUSS_ArgList_t *list, int n) {
+  if (TakeGrowth()) {
+    const double values[9] = {};
+    Engine().GAUSS_MoveMatrixToArg(list, Engine().GAUSS_Matrix(3, 3, values), n);
+  }
+  return Engine().GAUSS_MoveArgToMatrix(list, n);
+}
+GAUSS_String_t *GrowingMoveArgToString(GAUSS_ArgList_t *list, int n) {
+  if (TakeGrowth()) Engine().GAUSS_MoveStringToArg(list, Engine().GAUSS_String("grown, longer"), n);
+  return Engine().GAUSS_MoveArgToString(list, n);
+}
+GAUSS_StringArray_t *GrowingMoveArgToStringArray(GAUSS_ArgList_t *list, int n) {
+  if (TakeGrowth()) {
+    static char w[] = "w", x[] = "x", y[] = "y", z[] = "z";
+    static char *texts[4] = {w, x, y, z};
+    Engine().GAUSS_MoveStringArrayToArg(list, Engine().GAUSS_StringArray(2, 2, texts), n);
+  }
+  return Engine().GAUSS_MoveArgToStringArray(list, n);
+}
+
+void InstallGrowingMoves(vt::EngineFake &engine) {
+  engine.overrides.GAUSS_MoveArgToMatrix = GrowingMoveArgToMatrix;
+  engine.overrides.GAUSS_MoveArgToString = GrowingMoveArgToString;
+  engine.overrides.GAUSS_MoveArgToStringArray = GrowingMoveArgToStringArray;
+}
+
+// A sized get (`get`) of a result that grew: 0 when it was refused for the
+// size the grown record needs (`grownSizeNamed`) and a second get with room
+// enough (`withRoom`) takes the record put back; else the step's first
+// report is what happened instead.
+int RefusedAsGrownThenTaken(const std::function<int()> &get,
+                            const std::function<bool()> &grownSizeNamed,
+                            const std::function<int()> &withRoom) {
+  g_growNextMovedArgument = true;
+  int refusal = get();
+  g_growNextMovedArgument = false;
+  std::string report = vt::TakeErrorText();
+  if (refusal != 1 || !grownSizeNamed()) {
+    if (g_report.empty()) g_report = report;
+    return 1;
+  }
+  return Keep(withRoom());
+}
+
 // Everything the workflow made goes, with no failure planned.
 void Reset() {
+  g_growNextMovedArgument = false;
   ge_ThreadCloseall();
   // A closed batch thread that had not finished runs on, detached, until
   // its end: the next steps start after it.
@@ -90,6 +161,11 @@ void Reset() {
   ge_OutputBufferClear();
 }
 
+// A source file of the test's own, run as a program and compiled beside
+// itself (set by the fixture).
+std::string g_sourceFile;
+std::string CompiledFile() { return g_sourceFile.substr(0, g_sourceFile.size() - 4) + ".gcg"; }
+
 const double kValues[4] = {1, 2, 3, 4};
 const char kBlock[] = "ab\0cd";
 const int kLengths[2] = {2, 2};
@@ -99,7 +175,13 @@ std::vector<Step> EngineWorkflow() {
   static char ab[] = "ab", cd[] = "cd";
   static char *texts[2] = {ab, cd};
   return {
-      {"ge_CreateWorkspace", [] { return ge_CreateWorkspace(1, "Sweep#1"); }},
+      // The first creation of the process starts the engine: every run
+      // begins as the first.
+      {"ge_CreateWorkspace, the first",
+       [] {
+         vt::state::SetEngineStarted(0);
+         return ge_CreateWorkspace(1, "Sweep#1");
+       }},
       {"ge_Initialize", [] { return ge_Initialize(); }},
       {"ge_PathSet",
        [] {
@@ -127,9 +209,15 @@ std::vector<Step> EngineWorkflow() {
          return Exec(
              "y = m * 2; t = s $+ \"!\"; print \"ran\";"
              "proc (3) = three(a, b, c, d); retp(a', b $+ \"?\", c); endp;"
-             "proc (1) = row(k); retp(k * ones(1, 2)); endp;");
+             "proc (1) = row(k); print k; retp(k * ones(1, 2)); endp;");
        }},
       {"ge_Exec procedure", [] { return Exec("three", 1, 2, 2); }},
+      {"ge_Exec of a source file, then of its compiled form",
+       [] {
+         return AnyFailed({Keep(Exec(g_sourceFile)),
+                           Keep(ge_StrPut("source", g_sourceFile.c_str())),
+                           Keep(Exec("compile ^source;")), Keep(Exec(CompiledFile()))});
+       }},
       {"ge_MatSize, ge_MatGet",
        [] {
          int rows = 0, cols = 0;
@@ -173,6 +261,57 @@ std::vector<Step> EngineWorkflow() {
               Keep(ge_MatGetArgSized(2, 1, data, 4, &rows, &cols)),
               Keep(ge_StrGetArgSized(2, 2, text, sizeof text, &needed))});
        }},
+      {"record gets of string arrays",
+       [] {
+         char name[] = "three";
+         char *texts[2];
+         char block[16];
+         StrStruct record{};
+         record.texts = texts;
+         record.block = block;
+         int neededTexts = 0, neededBlock = 0;
+         return AnyFailed(
+             {Keep(gestrarrayget("sa", &record)),
+              Keep(gestrarraygetsized("sa", &record, 2, sizeof block, &neededTexts, &neededBlock)),
+              Keep(ge_ExecProc(name, 1, 2, 0, 1)),
+              Keep(gestrarraygetargsized(2, 3, &record, 2, sizeof block, &neededTexts,
+                                         &neededBlock)),
+              Keep(ge_ExecProc(name, 1, 2, 0, 1)), Keep(gestrarraygetarg(2, 3, &record))});
+       }},
+      {"sized gets of results grown after their description",
+       [] {
+         char name[] = "three";
+         if (Keep(ge_ExecProc(name, 1, 2, 0, 1)) != 0) return 1;
+         double values[9];
+         int rows = 0, cols = 0;
+         int matrix = RefusedAsGrownThenTaken(
+             [&] { return ge_MatGetArgSized(2, 1, values, 4, &rows, &cols); },
+             [&] { return rows == 3 && cols == 3; },
+             [&] { return ge_MatGetArgSized(2, 1, values, 9, &rows, &cols); });
+         char text[16];
+         int needed = 0;
+         int string = RefusedAsGrownThenTaken(
+             [&] { return ge_StrGetArgSized(2, 2, text, 8, &needed); },
+             [&] { return needed == 14; },
+             [&] { return ge_StrGetArgSized(2, 2, text, sizeof text, &needed); });
+         char *texts[4];
+         char block[16];
+         StrStruct record{};
+         record.texts = texts;
+         record.block = block;
+         int neededTexts = 0, neededBlock = 0;
+         int array = RefusedAsGrownThenTaken(
+             [&] {
+               return gestrarraygetargsized(2, 3, &record, 2, sizeof block, &neededTexts,
+                                            &neededBlock);
+             },
+             [&] { return neededTexts == 4; },
+             [&] {
+               return gestrarraygetargsized(2, 3, &record, 4, sizeof block, &neededTexts,
+                                            &neededBlock);
+             });
+         return AnyFailed({matrix, string, array});
+       }},
       {"ge_GlobalExist, ge_SymGet",
        [] {
          int type, rows, cols, size, attr;
@@ -185,6 +324,14 @@ std::vector<Step> EngineWorkflow() {
        [] {
          return AnyFailed({Keep(ge_GlobalToGlobal(2, "m2", 1, "m", 1)),
                            Keep(ge_GlobalToGlobal(2, "s2", 1, "t", 0))});
+       }},
+      {"ge_ArgToGlobal of every type, copied and moved",
+       [] {
+         char name[] = "three";
+         return AnyFailed(
+             {Keep(ge_ExecProc(name, 1, 2, 0, 1)), Keep(ge_ArgToGlobal(1, "c1", 2, 1, 1)),
+              Keep(ge_ArgToGlobal(1, "c2", 2, 2, 1)), Keep(ge_ArgToGlobal(1, "c3", 2, 3, 1)),
+              Keep(ge_ArgToGlobal(1, "v2", 2, 2, 0)), Keep(ge_ArgToGlobal(1, "v3", 2, 3, 0))});
        }},
       {"ge_ArgToArg, ge_ArgToGlobal",
        [] {
@@ -268,8 +415,17 @@ class FailureSiteSweep : public testing::Test {
     ge_ErrorMode(0);
     // The engine's output file and the display file go to a folder of our own.
     vt::SetEnvironment("TEMP", temp_.folder().c_str());
+    g_sourceFile = temp_.folder() + "/sweep.gss";
+    std::FILE *source = std::fopen(g_sourceFile.c_str(), "w");
+    ASSERT_NE(source, nullptr);
+    std::fputs("swept = 1;\n", source);
+    std::fclose(source);
   }
-  void TearDown() override { Reset(); }
+  void TearDown() override {
+    Reset();
+    std::remove(g_sourceFile.c_str());
+    std::remove(CompiledFile().c_str());
+  }
 
   vt::PrivateTemp temp_;
   vt::FailingDesktop desktop_;
@@ -277,6 +433,7 @@ class FailureSiteSweep : public testing::Test {
 
 TEST_F(FailureSiteSweep, EveryEngineFailureIsReportedAndTheLibraryStaysUsable) {
   vt::EngineFake engine;
+  InstallGrowingMoves(engine);
   vt::EngineFailures failures(engine);
   const std::vector<Step> workflow = EngineWorkflow();
 
@@ -308,6 +465,14 @@ TEST_F(FailureSiteSweep, EveryEngineFailureIsReportedAndTheLibraryStaysUsable) {
         // of the operation: the name is then treated as not there.
         if (status == 0 &&
             failures.failures()[before].function == EngineFunction::GAUSS_GetSymbolType) {
+          if (!persistent) break;
+          continue;
+        }
+        const EngineFunction failed = failures.failures()[before].function;
+        if (status == 0 && std::string(step.name) == "batch" && HandsOutputBack(failed)) {
+          EXPECT_NE(report.find("called by ge_Exec"), std::string::npos)
+              << plan << ", in " << step.name << " (" << vt::NameOf(failed) << "): " << report;
+          ++unexamined[kBatchOutput];
           if (!persistent) break;
           continue;
         }

@@ -7,7 +7,9 @@
 // number), or, for the join of a thread detached earlier, in no report and
 // a later join. Afterwards the host's way out (close all, collect) leaves
 // no thread unjoined, no stack of the pool taken and no lock held, and
-// valid work succeeds.
+// valid work succeeds. The same launches run once more with every stack of
+// the pool held, so that their threads are created on stacks of the thread
+// library's own.
 //
 // Windows: the bridge's calls go to winpthreads, linked into the DLL, and
 // cannot be interposed from the test program; this test is built on Linux
@@ -16,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -200,6 +204,60 @@ void Recover() {
   ge_OutputBufferClear();
 }
 
+// Threads that hold every stack of the pool until released, so that the
+// library's next launch takes the thread library's own stack.
+class PoolHolders {
+ public:
+  // Starts threads on pooled stacks until none is free; false when a
+  // thread could not be started.
+  bool TakeEveryStack() {
+    while (ge::exec::FreeRunStacks() > 0) {
+      Holder holder;
+      if (ge::exec::CreateThreadOnRunStack(&holder.thread, &PoolHolders::Hold, this,
+                                           &holder.stack) != 0) {
+        return false;
+      }
+      holders_.push_back(holder);
+      if (holder.stack == ge::exec::kNoRunStack) return false;  // the pool ran dry meanwhile
+    }
+    return true;
+  }
+
+  // Ends the holders and gives their stacks back.
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      released_ = true;
+    }
+    wake_.notify_all();
+    for (const Holder &holder : holders_) {
+      pthread_join(holder.thread, nullptr);
+      ge::exec::ReturnRunStack(holder.stack);
+    }
+    holders_.clear();
+  }
+
+  ~PoolHolders() { Release(); }
+
+ private:
+  struct Holder {
+    pthread_t thread;
+    int stack = ge::exec::kNoRunStack;
+  };
+
+  static void *Hold(void *argument) {
+    auto *self = static_cast<PoolHolders *>(argument);
+    std::unique_lock<std::mutex> lock(self->mutex_);
+    self->wake_.wait(lock, [self] { return self->released_; });
+    return nullptr;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool released_ = false;
+  std::vector<Holder> holders_;
+};
+
 class ThreadFailureSweep : public testing::Test {
  protected:
   void SetUp() override {
@@ -321,6 +379,59 @@ TEST_F(ThreadFailureSweep, EveryFailedCreateOrJoinEndsAsItsOperationDefines) {
         "%s: %d runs, the last without reaching a failure\n",
         persistent ? "failing from the k-th thread call on" : "failing the k-th thread call", k);
   }
+
+  // With every pooled stack held (a full batch and its neighbour still
+  // running, or detached runs that have not ended), a launch creates its
+  // thread on a stack of the thread library's: the same failures there.
+  {
+    PoolHolders holders;
+    ASSERT_TRUE(holders.TakeEveryStack());
+    const std::vector<std::pair<std::string, std::function<int()>>> launches = {
+        {"synchronous ge_Exec", [] { return Exec("print ran"); }},
+        {"batch launch",
+         [] {
+           return FirstFailure(
+               {Keep(ArmBatch("rows", 1)), Keep(Exec("row", 1, 2)), Keep(Collect())});
+         }},
+        // Such a thread is detached by the thread library, not kept for a
+        // later join.
+        {"batch launch detached while it polls",
+         [this] {
+           int statuses[] = {Keep(ArmBatch("", 0)), Keep(LaunchPolling(engine_, 1)), 0, 0, 0};
+           if (statuses[1] == 0) {
+             statuses[2] = Keep(ge_ThreadDetach(1));
+             statuses[3] = Keep(ge_WorkThread(1, 'x', 0));
+             vt::WaitUntilFinished(1);
+           }
+           statuses[4] = Keep(Collect());
+           for (int status : statuses) {
+             if (status != 0) return 1;
+           }
+           return 0;
+         }},
+    };
+    for (const auto &launch : launches) {
+      const std::string where = "with the pool empty, " + launch.first;
+      ge_ErrorClear();
+      g_reports.clear();
+      failing::FailAtCall(1, false);
+      int status = Keep(launch.second());
+      failing::Stop();
+      ASSERT_EQ(failing::Failed(), 1) << where;
+      EXPECT_EQ(failing::Failures()[0].call, ThreadCall::kCreate) << where;
+      sites[ThreadCall::kCreate].insert(failing::Failures()[0].site);
+      EXPECT_EQ(status, 1) << where;
+      EXPECT_TRUE(ReportedAs(g_reports, {"ge_Exec: pthread_create"}))
+          << where << ": reports " << Joined(g_reports);
+      Recover();
+      // And the same launch without a failure runs on such a stack.
+      g_reports.clear();
+      EXPECT_EQ(Keep(launch.second()), 0) << where << ", not failing: " << Joined(g_reports);
+      Recover();
+    }
+    EXPECT_EQ(ge::exec::FreeRunStacks(), 0) << "the pool stays empty: the launches had their own";
+  }
+  ExpectUsable("launches with the pool empty");
 
   // Sites per thread call in the bridge's sources for this platform.
   std::map<std::string, int> sourceSites;
