@@ -224,6 +224,8 @@ void Batch_WorkBound(benchmark::State &state) {
   state.counters["launch_us"] = launch;
   state.counters["faults_per_call"] = sequentialUse.faults / kCalls;
   state.counters["batch_faults_per_call"] = batchUse.faults / kCalls;
+  state.counters["cpu_ms_per_call"] = sequentialUse.cpuMicroseconds / kCalls / 1000;
+  state.counters["batch_cpu_ms_per_call"] = batchUse.cpuMicroseconds / kCalls / 1000;
   state.counters["cpu_ratio"] = batchUse.cpuMicroseconds / sequentialUse.cpuMicroseconds;
   state.counters["speedup"] = oneAfterAnother / batch;
   state.counters["per_core"] = oneAfterAnother / batch / cores;
