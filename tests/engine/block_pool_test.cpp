@@ -130,9 +130,10 @@ TEST_F(BlockPool, KeepsNoMoreThanItsLimitsAndMakesRoomForTheSizeInUse) {
   void *block = AllocatePooled(smaller);
   ASSERT_NE(block, nullptr);
   FreePooled(block, smaller);
-  EXPECT_LE(KeptBlockFigures().bytes, kKeptBytesLimit);
-  EXPECT_EQ(AllocatePooled(smaller), block) << "the block of the size in use was not kept";
-  FreePooled(block, smaller);
+  EXPECT_EQ(KeptBlockFigures().blocks, static_cast<std::size_t>(kKeptPerClass))
+      << "one block of the old size gives way to the new one";
+  EXPECT_EQ(KeptBlockFigures().bytes,
+            kKeptBytesLimit - PooledCapacity(large) + PooledCapacity(smaller));
 }
 
 TEST_F(BlockPool, ClosingFreesEveryKeptBlockAndKeepsNoneUntilOpened) {
