@@ -6,7 +6,8 @@
 # processor next to its goal (at least 0.7), the page faults per call, the
 # batch's processor time against the calls one after another, and the load
 # average before and after, since on a shared machine the speed-up measures
-# the share of the processors the batch got as much as the library.
+# the share of the processors the batch got as much as the library, while
+# the processor time per call does not depend on it.
 #
 #   bench/scripts/work_bound_bench.sh            # REPEATS=3 runs of each
 set -euo pipefail
@@ -36,10 +37,12 @@ with open(sys.argv[1]) as f:
 if b.get("error_occurred"):
     print("  failed:", b.get("error_message"))
     sys.exit(0)
-print("  cores %d  per_core %.2f (goal >= %.1f)  speed-up %.2f  call %.2f ms  "
-      "faults/call %.0f one after another, %.0f batch  cpu_ratio %.2f" % (
+print("  cores %d  per_core %.2f (goal >= %.1f)  speed-up %.2f  call %.2f ms\n"
+      "    one after another / batch: faults per call %.0f / %.0f, processor ms per call "
+      "%.2f / %.2f (cpu_ratio %.2f)" % (
           b["cores"], b["per_core"], b["goal_per_core"], b["speedup"], b["call_ms"],
-          b["faults_per_call"], b["batch_faults_per_call"], b["cpu_ratio"]))
+          b["faults_per_call"], b["batch_faults_per_call"], b["cpu_ms_per_call"],
+          b["batch_cpu_ms_per_call"], b["cpu_ratio"]))
 EOF
   done
   rm -f "$out"
