@@ -87,6 +87,18 @@ TEST_F(BlockPool, KeepsOnlyLargeBlocksUpToTheLargestClass) {
   }
 }
 
+TEST_F(BlockPool, ABlockGivenBackAsLargerThanItIsIsNotKept) {
+  // Kept under the larger size's class, it would be handed out as that and
+  // written past its end.
+  const std::size_t bytes = 100 * kKiB;
+  const std::size_t claimed = 900 * kKiB;
+  FreePooled(AllocatePooled(bytes), claimed);
+  EXPECT_EQ(KeptBlockFigures().blocks, 0u);
+  // One given back as smaller than it is is kept, in the smaller class.
+  FreePooled(AllocatePooled(claimed), bytes);
+  EXPECT_EQ(KeptBlockFigures().blocks, 1u);
+}
+
 TEST_F(BlockPool, ABlockFreedOnOneThreadServesTheNextRequestOfItsClassOnAnother) {
   const std::size_t bytes = 500 * kKiB;
   void *freed = nullptr;

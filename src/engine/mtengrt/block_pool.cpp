@@ -1,7 +1,12 @@
 #include "block_pool.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+
+#if defined(_WIN32) || defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "errors.h"
 
@@ -113,6 +118,18 @@ bool EvictOneOtherThan(int spare) noexcept {
   return true;
 }
 
+// The bytes the C library really gave `block`, where it can tell.
+std::size_t UsableBytes(void *block) noexcept {
+#if defined(_WIN32)
+  return _msize(block);
+#elif defined(__GLIBC__)
+  return malloc_usable_size(block);
+#else
+  (void)block;
+  return SIZE_MAX;
+#endif
+}
+
 enum class Keep { kKept, kRefused, kNoRoom };
 
 Keep TryKeep(void *block, SizeClassOf sizeClass) noexcept {
@@ -161,6 +178,13 @@ void FreePooled(void *block, std::size_t bytes) noexcept {
     return;
   }
   const SizeClassOf sizeClass = ClassOf(bytes);
+  // A block given back with a size larger than it has (a record whose hidden
+  // size was overwritten) would later be handed out as its class's capacity
+  // and written past its end: it goes back to the C library instead.
+  if (UsableBytes(block) < sizeClass.capacity) {
+    std::free(block);
+    return;
+  }
   // When the cache is full, older sizes make room for this one: the cache
   // follows the sizes the engine works with now.
   for (;;) {
