@@ -87,6 +87,27 @@ TEST_F(BlockPool, KeepsOnlyLargeBlocksUpToTheLargestClass) {
   }
 }
 
+TEST_F(BlockPool, ScratchBlocksOfAnySizeComeFromTheCacheAndGoBackToIt) {
+  const std::size_t sizes[] = {0, 1, 4 * kKiB, 300 * kKiB};
+  for (std::size_t bytes : sizes) {
+    SCOPED_TRACE(bytes);
+    Reset();
+    void *first = nullptr;
+    {
+      ScratchBlock scratch(bytes);
+      ASSERT_NE(scratch.data(), nullptr);
+      EXPECT_GE(scratch.size(), bytes);
+      std::memset(scratch.data(), 0x11, scratch.size());
+      first = scratch.data();
+    }
+    EXPECT_EQ(KeptBlockFigures().blocks, bytes > kPooledMinBytes ? 1u : 0u);
+    if (bytes > kPooledMinBytes) {
+      ScratchBlock again(bytes);
+      EXPECT_EQ(again.data(), first);
+    }
+  }
+}
+
 TEST_F(BlockPool, ABlockGivenBackAsLargerThanItIsIsNotKept) {
   // Kept under the larger size's class, it would be handed out as that and
   // written past its end.

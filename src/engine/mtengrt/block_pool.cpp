@@ -217,7 +217,10 @@ KeptBlocks KeptBlockFigures() noexcept {
   return figures;
 }
 
-ScratchBlock::ScratchBlock(std::size_t bytes) : data_(AllocatePooled(bytes)), bytes_(bytes) {
+// An empty scratch block still takes a byte: malloc(0) may give null, which
+// would read as running out of memory.
+ScratchBlock::ScratchBlock(std::size_t bytes)
+    : data_(AllocatePooled(bytes != 0 ? bytes : 1)), bytes_(bytes != 0 ? bytes : 1) {
   if (data_ == nullptr) Fail(kOutOfMemory);
 }
 
