@@ -13,10 +13,16 @@
 //   Batch_WorkBound: 1023 code runs of about 4 ms each (a 250 x 250
 //     inverse) one after another and as one batch; the speed-up against
 //     the machine's cores. Goal: at least 0.7 times the cores the process
-//     may use (run it under `taskset -c 0,1` for two).
+//     may use (run it under `taskset -c 0,1` for two;
+//     bench/scripts/work_bound_bench.sh runs both). Beside the ratio: the
+//     page faults per call of each way, and the processor time the batch
+//     took against the calls one after another (cpu_ratio: above 1 is work
+//     the batch adds, which other processes' load on the machine does not
+//     change, unlike the speed-up).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -171,28 +177,56 @@ void Launch_AgainstBarePair(benchmark::State &state) {
 
 constexpr const char *kHeavyCode = "x = inv(eye(250) * 251 + ones(250, 250));";
 
+// The process's page faults (minor and major) and processor time (user and
+// system, in microseconds) so far.
+struct ProcessUsage {
+  double faults = 0;
+  double cpuMicroseconds = 0;
+};
+
+ProcessUsage UsageNow() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto micros = [](const timeval &t) { return t.tv_sec * 1e6 + t.tv_usec; };
+  return {static_cast<double>(usage.ru_minflt + usage.ru_majflt),
+          micros(usage.ru_utime) + micros(usage.ru_stime)};
+}
+
 void Batch_WorkBound(benchmark::State &state) {
   std::string text = kHeavyCode;
   char empty[1] = "";
   double oneAfterAnother = 0, batch = 0, launch = 0;
+  ProcessUsage sequentialUse, batchUse;
   for (auto _ : state) {
+    ProcessUsage before = UsageNow();
     auto start = Clock::now();
     for (int k = 0; k < kCalls; ++k) {
       if (ge_Exec(text.data(), 0, 0, 1) != 0) return state.SkipWithError("a call failed");
     }
     oneAfterAnother = MicrosecondsSince(start);
+    ProcessUsage after = UsageNow();
+    sequentialUse = {after.faults - before.faults, after.cpuMicroseconds - before.cpuMicroseconds};
+
+    before = after;
     start = Clock::now();
     bool ok = ge_ThreadSet(1, empty, 0) == 0;
     for (int k = 1; ok && k <= kCalls; ++k) ok = ge_Exec(text.data(), 0, 0, 1) == 0;
     launch = MicrosecondsSince(start) / kCalls;
     ok = ge_ThreadSet(2, empty, 0) == 0 && ok;
     batch = MicrosecondsSince(start);
+    after = UsageNow();
+    batchUse = {after.faults - before.faults, after.cpuMicroseconds - before.cpuMicroseconds};
     if (!ok) return state.SkipWithError("the batch failed");
   }
   int cores = UsableCores();
   state.counters["cores"] = cores;
   state.counters["call_ms"] = oneAfterAnother / kCalls / 1000;
   state.counters["launch_us"] = launch;
+  state.counters["faults_per_call"] = sequentialUse.faults / kCalls;
+  state.counters["batch_faults_per_call"] = batchUse.faults / kCalls;
+  state.counters["cpu_ms_per_call"] = sequentialUse.cpuMicroseconds / kCalls / 1000;
+  state.counters["batch_cpu_ms_per_call"] = batchUse.cpuMicroseconds / kCalls / 1000;
+  state.counters["cpu_ratio"] = batchUse.cpuMicroseconds / sequentialUse.cpuMicroseconds;
   state.counters["speedup"] = oneAfterAnother / batch;
   state.counters["per_core"] = oneAfterAnother / batch / cores;
   state.counters["goal_per_core"] = 0.7;

@@ -1,6 +1,7 @@
 // Exported functions: starting and stopping the engine, the calling thread's
 // hooks, and the home path.
 #include "api_guard.h"
+#include "block_pool.h"
 #include "errors.h"
 #include "gauss_api.h"
 #include "home.h"
@@ -20,6 +21,7 @@ int GAUSS_Initialize(void) {
       mtengrt::SetThreadError(result);
       return result;
     }
+    mtengrt::OpenBlockPool();
     mtengrt::SetHomeToCurrentDirectoryIfUnset();
     return 0;
   });
@@ -29,6 +31,8 @@ void GAUSS_Shutdown(void) {
   GuardVoid([] {
     mtengrt::Registry::Instance().Stop();
     mtengrt::kernels::StopKernelThreads();
+    // Every workspace's values are freed by now: nothing stays cached.
+    mtengrt::CloseBlockPool();
   });
 }
 

@@ -2,11 +2,11 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "block_pool.h"
 #include "checked_size.h"
 #include "errors.h"
 
@@ -49,11 +49,17 @@ char *PayloadOf(const Record *record) noexcept {
   return const_cast<char *>(reinterpret_cast<const char *>(record)) + kRecordBytes<Record>;
 }
 
+// The bytes of a block: prefix, record and payload. A freed block gives the
+// same size back to the pool (block_pool.h) it came from.
+template <typename Record>
+std::size_t BlockBytes(std::size_t payloadBytes) {
+  return CheckedAdd(kPrefixBytes + kRecordBytes<Record>, payloadBytes);
+}
+
 // One allocation of prefix, zeroed record and payloadBytes of payload.
 template <typename Record>
 Record *AllocateBlock(std::size_t payloadBytes) {
-  const std::size_t total = CheckedAdd(kPrefixBytes + kRecordBytes<Record>, payloadBytes);
-  char *block = static_cast<char *>(std::malloc(total));
+  char *block = static_cast<char *>(AllocatePooled(BlockBytes<Record>(payloadBytes)));
   if (block == nullptr) Fail(kOutOfMemory);
   new (block) BlockPrefix{kTag<Record>, payloadBytes};
   return new (block + kPrefixBytes) Record{};
@@ -69,7 +75,8 @@ bool FreeBlock(Record *record) noexcept {
   if (!IsOurs(record)) return false;
   BlockPrefix *prefix = PrefixOf(record);
   prefix->tag = 0;  // a second free of the same record is then refused
-  std::free(prefix);
+  // The size was checked when the block was made, so this cannot overflow.
+  FreePooled(prefix, kPrefixBytes + kRecordBytes<Record> + prefix->payloadBytes);
   return true;
 }
 

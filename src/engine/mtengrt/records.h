@@ -4,7 +4,9 @@
 // record, then its payload (a matrix's values, a string's text, a string
 // array's element table and pool). The prefix names the record kind and the
 // payload's size, so that a record handed back by a caller can be checked
-// before the engine trusts its fields, and so that one free() releases it.
+// before the engine trusts its fields, and so that one call releases it.
+// Blocks come from the engine's block pool (block_pool.h), which keeps large
+// ones for the next record of their size, whichever thread frees them.
 // An alias matrix record has no payload: its values stay the caller's.
 //
 // Values (value.h) keep their data in exactly these blocks, so a fresh record
