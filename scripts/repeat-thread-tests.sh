@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Repeats the thread tests, to find races and flakes that one run misses.
 # Long: outside CI, which runs each of them once (the 1023-thread batch
-# stress with two rounds, on Linux without sanitizer only).
+# stress with two rounds on Linux, three under Wine, none under the thread
+# sanitizer).
 #
 #   scripts/repeat-thread-tests.sh tsan [N]  the batch group and the 1023-thread
 #                                            batch stress, N times each (default
 #                                            100) under ThreadSanitizer
-#   scripts/repeat-thread-tests.sh wine [N]  the batch group N times each
-#                                            (default 200) under Wine, 32-bit
+#   scripts/repeat-thread-tests.sh wine [N] [PRESET]
+#                                            the batch group N times each
+#                                            (default 200) under Wine, in
+#                                            PRESET (default mingw-i686;
+#                                            or mingw-x86_64)
 #
 # The batch group: the batch and thread-control tests, the thread claims,
 # the cooperative stop, the batch stress, the gathering runs of the engine
@@ -22,8 +26,9 @@ cd "$(dirname "$0")/.."
 mode=${1:-}
 case "$mode" in
   tsan) preset=native-tsan; repetitions=${2:-100} ;;
-  wine) preset=mingw-i686; repetitions=${2:-200} ;;
-  *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+  wine) preset=${3:-mingw-i686}; repetitions=${2:-200}
+        case "$preset" in mingw-i686|mingw-x86_64) ;; *) sed -n '2,20p' "$0" >&2; exit 2 ;; esac ;;
+  *) sed -n '2,20p' "$0" >&2; exit 2 ;;
 esac
 
 group='^(BatchTest|ThreadClaimTest|CooperativeStopTest|BatchCloseStress|CliBatch)\.|^EngineRunTest\.ABatch'

@@ -1,9 +1,14 @@
 // A full batch of 1023 real engine runs in which the host closes every third
 // thread and detaches every seventh (of the others) while they work, then
 // collects the rest: repeated, for the thread sanitizer and for flakes.
-// VANTREL_STRESS_REPETITIONS sets the number of rounds (default 2, none
-// under the thread sanitizer and on Windows); the repetition script
+// VANTREL_STRESS_REPETITIONS sets the number of rounds (default 2, 3 on
+// Windows, none under the thread sanitizer); the repetition script
 // (scripts/repeat-thread-tests.sh) runs it more often.
+//
+// The process must also end: under Wine, the exit of a process whose many
+// threads had ended while they ran engine code used to hang in the engine's
+// unload (engine/mtengrt/thread_text.h), more often the more rounds ran.
+// The test's time limit turns such a hang into a failure.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,12 +22,13 @@ namespace {
 
 constexpr int kThreads = 1023;
 
-#if defined(__SANITIZE_THREAD__) || defined(_WIN32)
+#if defined(__SANITIZE_THREAD__)
 // Runs only when asked for (the repetition script): a round takes minutes
-// under the thread sanitizer, and under Wine the process sometimes hangs at
-// its exit after the test has passed (about one run in seven, not yet
-// explained), which must not stall the test run.
+// under the thread sanitizer.
 constexpr int kDefaultRepetitions = 0;
+#elif defined(_WIN32)
+// A round takes about two seconds under Wine.
+constexpr int kDefaultRepetitions = 3;
 #else
 constexpr int kDefaultRepetitions = 2;
 #endif

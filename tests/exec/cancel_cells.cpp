@@ -3,11 +3,17 @@
 // detached}. Each cell runs in a process of its own, so that a crash, a hang
 // or a lock left held in one cell cannot hide in another.
 //
-//   cancel_cells [--without-stop]
+//   cancel_cells [--without-stop] [--cell-limit SECONDS]
 //       runs every cell in a child process and prints
-//       "cancellation cells: N of M"; exit status 0 when all pass.
+//       "cancellation cells: N of M"; exit status 0 when all pass. A child
+//       still running after SECONDS (default 60) is killed and its cell
+//       fails, naming the step it was at. With --only TYPE SITUATION, that
+//       cell alone; with --stall-at STEP, the children stop for good at that
+//       step (to show the time limit at work).
 //   cancel_cells --cell TYPE SITUATION [--repetitions R] [--without-stop]
-//       runs one cell R times (default 30) in this process.
+//                [--progress FILE]
+//       runs one cell R times (default 30) in this process, noting each
+//       step in FILE when given.
 //   cancel_cells --leak RUNS [--without-stop]
 //       stops RUNS runs that compute without polling (and as many that poll
 //       for a key) and prints the heap growth per stopped run.
@@ -33,6 +39,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +56,39 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The step the cell is at, kept in a file that the parent reads when the
+// cell overruns its time limit: overwritten in place, one line.
+class Progress {
+ public:
+  void Open(const std::string &path) { file_ = fopen(path.c_str(), "w"); }
+
+  void Note(const char *step) {
+    if (!stallAt_.empty() && stallAt_ == step) {
+      Write(step);
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    Write(step);
+  }
+
+  void SetRepetition(int repetition) { repetition_ = repetition; }
+  void StallAt(const std::string &step) { stallAt_ = step; }
+
+ private:
+  void Write(const char *step) {
+    if (file_ == nullptr) return;
+    rewind(file_);
+    // Padded, so that a shorter step leaves nothing of a longer one.
+    fprintf(file_, "repetition %d: %-60s\n", repetition_, step);
+    fflush(file_);
+  }
+
+  FILE *file_ = nullptr;
+  std::string stallAt_;
+  int repetition_ = 0;
+};
+
+Progress g_progress;
 
 // What the thread is doing when it is closed. Every program that runs until
 // it is stopped first holds a 200 x 200 local (320 KB), which a stop that
@@ -96,20 +136,29 @@ class Cell {
   // One close of a working (or finished) run; false after printing why.
   bool Once(const Situation &situation) {
     double zero = 0;
+    g_progress.Note("reset started");
     if (!Check(ge_MatPut("started", 1, 1, &zero) == 0, "reset started")) {
       return false;
     }
     ge_ThreadType(type_);
     char empty[1] = "";
+    g_progress.Note("begin the batch");
     if (!Check(ge_ThreadSet(1, empty, 0) == 0, "begin the batch")) return false;
+    g_progress.Note("launch");
     if (!Check(Run(situation.program) == 0, "launch")) return false;
+    g_progress.Note(situation.waitForStart ? "wait until the run started"
+                                           : "wait until the run finished");
     if (situation.waitForStart ? !WaitUntilStarted() : !WaitUntilFinished()) return false;
+    g_progress.Note("detach");
     if (situation.detachFirst && !Check(ge_ThreadDetach(1) == 0, "detach")) return false;
+    g_progress.Note("ge_ThreadClose");
     if (!Check(ge_ThreadClose(1) == 0, "ge_ThreadClose returns 0")) return false;
+    g_progress.Note("wait until the closed thread ended");
     if (!WaitUntilGone()) return false;
     int exists = -1, detached = -1, finished = -1;
     ge_ThreadInfo(1, &exists, &detached, &finished);
     if (!Check(exists == 0 && finished == 1, "the slot reads no thread, finished")) return false;
+    g_progress.Note("end the batch");
     if (!Check(ge_ThreadSet(2, empty, 0) == 0, "the batch ends")) return false;
     if (!Check(vt::TakeOutput().empty(), "nothing handed back")) return false;
     return NothingReported();
@@ -117,6 +166,7 @@ class Cell {
 
   // Keys, a run and a batch after the cells: nothing was left held.
   bool StillWorks() {
+    g_progress.Note("keys, a run and a batch after the cells");
     if (!Check(ge_WorkThread(1, 65, 0) == 0, "feed a key")) return false;
     if (!Check(Run("k = key; print k;") == 0, "a run after the cells")) return false;
     if (!Check(vt::TakeOutput() == "     65.00000000\r\n", "the run read the key")) return false;
@@ -213,6 +263,7 @@ bool RunCell(int type, const Situation &situation, int repetitions) {
   long long before = 0;
   for (int i = 0; i < kWarmUp + repetitions; ++i) {
     if (i == kWarmUp) before = vt::HeapInUse();
+    g_progress.SetRepetition(i + 1);
     if (!cell.Once(situation)) return false;
   }
   long long growth = vt::HeapInUse() - before;
@@ -250,26 +301,41 @@ int MeasureLeak(int runs) {
   return cell.StillWorks() ? 0 : 1;
 }
 
-// Runs `arguments` as a child of this program; its exit status, or -1.
-int RunChild(const std::vector<std::string> &arguments) {
+// How a child ended: its exit status (-1 when it could not be started or
+// did not exit normally), or killed after overrunning its time limit.
+struct ChildEnd {
+  int status = -1;
+  bool timedOut = false;
+};
+
+// Runs `arguments` as a child of this program, killing it once it has run
+// `limit` without ending.
+ChildEnd RunChild(const std::vector<std::string> &arguments, std::chrono::seconds limit) {
+  ChildEnd end;
 #if defined(_WIN32)
   char self[MAX_PATH];
-  if (GetModuleFileNameA(nullptr, self, MAX_PATH) == 0) return -1;
+  if (GetModuleFileNameA(nullptr, self, MAX_PATH) == 0) return end;
   std::string line = std::string("\"") + self + "\"";
-  for (const std::string &argument : arguments) line += " " + argument;
+  for (const std::string &argument : arguments) line += " \"" + argument + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
-    return -1;
+    return end;
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD milliseconds = static_cast<DWORD>(limit.count()) * 1000;
+  if (WaitForSingleObject(process.hProcess, milliseconds) == WAIT_TIMEOUT) {
+    end.timedOut = true;
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  if (!end.timedOut) end.status = static_cast<int>(status);
+  return end;
 #else
   static std::string self = [] {
     char path[4096] = {};
@@ -282,23 +348,87 @@ int RunChild(const std::vector<std::string> &arguments) {
   for (std::string &argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return end;
+  const auto deadline = Clock::now() + limit;
   int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_t waited;
+  while ((waited = waitpid(child, &status, WNOHANG)) == 0) {
+    if (Clock::now() > deadline) {
+      end.timedOut = true;
+      kill(child, SIGKILL);
+      waited = waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (waited == child && !end.timedOut && WIFEXITED(status)) end.status = WEXITSTATUS(status);
+  return end;
 #endif
 }
 
-int RunAllCells(bool withoutStop) {
+// A file name for a child's progress notes, unique to this process and cell.
+std::string ProgressPath(int cell) {
+#if defined(_WIN32)
+  char folder[MAX_PATH] = {};
+  if (GetTempPathA(MAX_PATH, folder) == 0) folder[0] = '\0';
+  return std::string(folder) + "cancel_cells_" + std::to_string(GetCurrentProcessId()) + "_" +
+         std::to_string(cell) + ".txt";
+#else
+  const char *folder = getenv("TMPDIR");
+  return std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/cancel_cells_" +
+         std::to_string(getpid()) + "_" + std::to_string(cell) + ".txt";
+#endif
+}
+
+// The last step a child noted, or a dash.
+std::string LastStep(const std::string &path) {
+  char line[160] = {};
+  FILE *file = fopen(path.c_str(), "r");
+  if (file == nullptr) return "-";
+  bool read = fgets(line, sizeof line, file) != nullptr;
+  fclose(file);
+  if (!read) return "-";
+  std::string step = line;
+  while (!step.empty() && (step.back() == '\n' || step.back() == ' ')) step.pop_back();
+  return step;
+}
+
+// Which cells to run and how: the options of the parent.
+struct CellRun {
+  bool withoutStop = false;
+  std::chrono::seconds limit{60};
+  std::string onlyType, onlySituation;  // empty: every cell
+  std::string stallAt;                  // empty: no stall
+};
+
+int RunAllCells(const CellRun &options) {
   int passed = 0, total = 0;
   for (const CancelType &type : kTypes) {
     for (const Situation &situation : kSituations) {
-      std::vector<std::string> arguments = {"--cell", type.name, situation.name};
-      if (withoutStop) arguments.push_back("--without-stop");
+      if (!options.onlyType.empty() &&
+          (options.onlyType != type.name || options.onlySituation != situation.name)) {
+        continue;
+      }
+      std::string progress = ProgressPath(total);
+      std::vector<std::string> arguments = {"--cell", type.name, situation.name, "--progress",
+                                            progress};
+      if (options.withoutStop) arguments.push_back("--without-stop");
+      if (!options.stallAt.empty()) {
+        arguments.push_back("--stall-at");
+        arguments.push_back(options.stallAt);
+      }
+      const std::chrono::seconds limit = options.limit;
       ++total;
-      int status = RunChild(arguments);
-      printf("cell %-12s x %-9s : %s\n", type.name, situation.name, status == 0 ? "pass" : "FAIL");
-      if (status == 0) ++passed;
+      ChildEnd end = RunChild(arguments, limit);
+      if (end.timedOut) {
+        printf("cell %-12s x %-9s : FAIL (killed after %lld s, at %s)\n", type.name, situation.name,
+               static_cast<long long>(limit.count()), LastStep(progress).c_str());
+      } else {
+        printf("cell %-12s x %-9s : %s\n", type.name, situation.name,
+               end.status == 0 ? "pass" : "FAIL");
+      }
+      remove(progress.c_str());
+      if (end.status == 0) ++passed;
     }
   }
   printf("cancellation cells: %d of %d\n", passed, total);
@@ -322,26 +452,52 @@ const Situation *FindSituation(const char *name) {
 
 int Usage() {
   fprintf(stderr,
-          "usage: cancel_cells [--without-stop]\n"
+          "usage: cancel_cells [--without-stop] [--cell-limit SECONDS] [--only TYPE SITUATION]\n"
+          "                    [--stall-at STEP]\n"
           "       cancel_cells --cell TYPE SITUATION [--repetitions R] [--without-stop]\n"
+          "                    [--progress FILE]\n"
           "       cancel_cells --leak RUNS [--without-stop]\n");
   return 2;
+}
+
+// Takes `name` and, for an option with a value, the value after it out of
+// `args`; whether it was there.
+bool TakeOption(std::vector<std::string> &args, const char *name, std::string *value) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != name) continue;
+    size_t taken = value != nullptr ? 2 : 1;
+    if (i + taken > args.size()) return false;
+    if (value != nullptr) *value = args[i + 1];
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i + taken));
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool withoutStop = false;
-  for (size_t i = 0; i < args.size();) {
-    if (args[i] == "--without-stop") {
-      withoutStop = true;
-      args.erase(args.begin() + static_cast<long>(i));
-    } else {
-      ++i;
+  bool withoutStop = TakeOption(args, "--without-stop", nullptr);
+  std::string limitText, progressPath, stallAt;
+  bool limited = TakeOption(args, "--cell-limit", &limitText);
+  if (TakeOption(args, "--progress", &progressPath)) g_progress.Open(progressPath);
+  if (TakeOption(args, "--stall-at", &stallAt)) g_progress.StallAt(stallAt);
+  if (args.empty() || args[0] == "--only") {
+    CellRun options;
+    options.withoutStop = withoutStop;
+    options.stallAt = stallAt;
+    if (limited) options.limit = std::chrono::seconds(atoi(limitText.c_str()));
+    if (options.limit.count() < 1) return Usage();
+    if (!args.empty()) {
+      if (args.size() != 3 || FindType(args[1].c_str()) < 0 || !FindSituation(args[2].c_str())) {
+        return Usage();
+      }
+      options.onlyType = args[1];
+      options.onlySituation = args[2];
     }
+    return RunAllCells(options);
   }
-  if (args.empty()) return RunAllCells(withoutStop);
 
   ge::core::LoadStep();
   if (withoutStop) HideStopExtension();
@@ -364,6 +520,8 @@ int main(int argc, char **argv) {
   fflush(stdout);
   // A thread left running (a failed cell) must not hold the unload step.
   if (result != 0) _Exit(result);
+  g_progress.Note("the unload step");
   ge::core::UnloadStep();
+  g_progress.Note("the process exit");
   return result;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../hooks.h"
+#include "../thread_text.h"
 #include "compiled_file.h"
 #include "diagnostics.h"
 #include "eval.h"
@@ -20,12 +21,6 @@
 namespace mtengrt {
 namespace interp {
 namespace {
-
-// The text a print hands to the output hook. Kept per thread rather than
-// on the stack of the print: a thread cancelled inside the hook (where
-// cancellation may not unwind frames) leaves at most this one buffer, which
-// the thread's next print reuses.
-thread_local std::string t_printed;
 
 void RequireUnsandboxed(const char *what) {
   if (CurrentLimits().sandbox) ThrowWhat(kBadArgument, std::string(what) + " is not allowed here");
@@ -68,10 +63,12 @@ void *FindForeign(Workspace &workspace, const std::string &name) {
 
 void Emit(std::string &text, Workspace &workspace) {
   if (text.empty()) return;
-  t_printed.swap(text);
+  // Kept per thread rather than on the stack of the print (thread_text.h).
+  std::string &printed = ThreadText();
+  printed.swap(text);
   // The hook first: a failing output file must not lose the text.
-  WriteOutput(t_printed.c_str());
-  workspace.output().Append(t_printed.data(), t_printed.size());
+  WriteOutput(printed.c_str());
+  workspace.output().Append(printed.data(), printed.size());
 }
 
 void Machine::PrintValue(const Val &value, bool lineFeed) {
