@@ -14,6 +14,14 @@ namespace mtengrt {
 namespace interp {
 namespace {
 
+// The dispatch loop is one large function, past the size where the
+// compiler inlines small helpers on its own; these must not become calls.
+#if defined(__GNUC__)
+#define MTENGRT_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define MTENGRT_HOT_INLINE inline
+#endif
+
 constexpr std::size_t kFirstChunk = 256;
 constexpr std::size_t kChunk = 8192;
 
@@ -45,7 +53,7 @@ bool OwnedHere(const ValuePtr &ref) noexcept {
 #endif
 }
 
-inline bool Compare(std::uint8_t op, double x, double y) {
+MTENGRT_HOT_INLINE bool Compare(std::uint8_t op, double x, double y) {
   switch (op) {
     case kEq:
     case kEEq:
@@ -69,7 +77,7 @@ inline bool Compare(std::uint8_t op, double x, double y) {
 
 // Sets a register to a number, keeping the fast case free of reference
 // counting when the register held no value.
-inline void SetNum(Val &r, double d) {
+MTENGRT_HOT_INLINE void SetNum(Val &r, double d) {
   if (r.kind == Val::kRef) {
     r = Val(d);
   } else {
