@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <mutex>
 #include <string>
 
 #include "engine_test_support.h"
@@ -13,9 +15,27 @@
 
 namespace enginetest {
 
-// What the calling thread's hooks received.
-inline thread_local std::string t_output;
-inline thread_local std::string t_errors;
+// What a thread's hooks received. The texts of every thread live in one
+// process-wide list, so that no thread_local object has a destructor: under
+// Wine, the C++ runtime's thread-exit destructors of a program were seen to
+// free a wild pointer after several threads ended at once (as the engine
+// found for its own print buffer, thread_text.h).
+struct CapturedTexts {
+  std::string output;
+  std::string errors;
+};
+
+inline CapturedTexts &NewCapturedTexts() {
+  static std::mutex mutex;
+  static std::list<CapturedTexts> texts;
+  std::lock_guard<std::mutex> lock(mutex);
+  return texts.emplace_back();
+}
+
+// The calling thread's texts.
+inline thread_local CapturedTexts &t_captured = NewCapturedTexts();
+inline thread_local std::string &t_output = t_captured.output;
+inline thread_local std::string &t_errors = t_captured.errors;
 inline void CaptureOutput(const char *text) { t_output += text; }
 inline void CaptureErrors(const char *text) { t_errors += text; }
 
