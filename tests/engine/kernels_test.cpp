@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "mtengrt/error_numbers.h"
 #include "mtengrt/interp/kernels/dense_kernels.h"
 #include "mtengrt/interp/kernels/kernel_pool.h"
@@ -368,6 +373,34 @@ TEST(KernelPool, ConcurrentRunsComputeOnTheirOwnThreads) {
     for (const auto &hit : c.hits) ASSERT_EQ(hit.load(), 1);
   }
 }
+
+#if !defined(_WIN32)
+// A child of fork has none of its parent's kernel threads; its loops must
+// still complete, not wait for threads that are not there.
+TEST(KernelPool, AForkedChildCompletesItsLoops) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer ends a child of a threaded process that starts threads";
+#endif
+  Counts warm(64);
+  mtengrt::kernels::ParallelFor(64, 4, Hit, &warm);  // the parent's threads exist now
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    alarm(30);  // a loop waiting for the parent's threads ends the child here
+    Counts counts(64);
+    mtengrt::kernels::ParallelFor(64, 4, Hit, &counts);
+    for (const auto &hit : counts.hits) {
+      if (hit.load() != 1) _exit(2);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace enginetest

@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <sched.h>
 #endif
 
@@ -134,13 +135,32 @@ class Pool {
   bool stopping_ = false;
 };
 
-Pool &ThePool() {
-  // Never destroyed: at a Windows process exit the workers are gone before
-  // static destructors run, and joining them under the loader lock would
-  // hang; GAUSS_Shutdown joins them (StopKernelThreads).
-  static Pool *const pool = new Pool;
-  return *pool;
+// The pools are never destroyed: at a Windows process exit the workers are
+// gone before static destructors run, and joining them under the loader
+// lock would hang; GAUSS_Shutdown joins them (StopKernelThreads).
+Pool *&PoolSlot();
+
+#if !defined(_WIN32)
+// A child of fork has none of its parent's kernel threads, so a loop handed
+// to the parent's pool would wait for them forever: the child, one thread
+// when this runs, takes a pool of its own (the parent's copy is left as it
+// is, with its mutexes in whatever state the fork found them).
+void RenewPoolInChild() { PoolSlot() = new Pool; }
+#endif
+
+Pool *FirstPool() {
+#if !defined(_WIN32)
+  pthread_atfork(nullptr, nullptr, RenewPoolInChild);
+#endif
+  return new Pool;
 }
+
+Pool *&PoolSlot() {
+  static Pool *pool = FirstPool();
+  return pool;
+}
+
+Pool &ThePool() { return *PoolSlot(); }
 
 void Pool::Work(Loop &loop) {
   for (int i = loop.next.fetch_add(1); i < loop.count; i = loop.next.fetch_add(1)) {
