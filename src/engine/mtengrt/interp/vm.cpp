@@ -75,6 +75,21 @@ MTENGRT_HOT_INLINE bool Compare(std::uint8_t op, double x, double y) {
   }
 }
 
+// A register or constant operand as it stands, without Operand's check for
+// an unset register: the fast paths test its kind anyway, and an unset one
+// takes the general path, which reports it.
+MTENGRT_HOT_INLINE const Val &Peek(const Val *R, const Val *K, std::int32_t operand) {
+  return operand >= 0 ? R[operand] : K[-1 - operand];
+}
+
+// The element that number index d names in m, or null when it names none
+// (the general path then reports it).
+MTENGRT_HOT_INLINE double *ElementAt(const GAUSS_Matrix_t &m, double d) {
+  const std::size_t size = static_cast<std::size_t>(m.rows) * static_cast<std::size_t>(m.cols);
+  if (!(d >= 1 && d < static_cast<double>(size) + 1)) return nullptr;
+  return m.values + (static_cast<std::size_t>(d) - 1);
+}
+
 // Sets a register to a number, keeping the fast case free of reference
 // counting when the register held no value.
 MTENGRT_HOT_INLINE void SetNum(Val &r, double d) {
@@ -631,8 +646,8 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       }
 #define MTENGRT_ARITHMETIC(OPCODE, EXPR)                             \
   MTENGRT_CASE(OPCODE) {                                             \
-    const Val &a = in.b >= 0 ? R[in.b] : K[-1 - in.b];               \
-    const Val &b = in.c >= 0 ? R[in.c] : K[-1 - in.c];               \
+    const Val &a = Peek(R, K, in.b);                                 \
+    const Val &b = Peek(R, K, in.c);                                 \
     if (a.kind == Val::kNum && b.kind == Val::kNum) {                \
       const double x = a.num, y = b.num;                             \
       SetNum(R[in.a], EXPR);                                         \
@@ -695,8 +710,8 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       }
 #define MTENGRT_JUMP_UNLESS(OPCODE, RELATION)                               \
   MTENGRT_CASE(OPCODE) {                                                    \
-    const Val &a = in.b >= 0 ? R[in.b] : K[-1 - in.b];                      \
-    const Val &b = in.c >= 0 ? R[in.c] : K[-1 - in.c];                      \
+    const Val &a = Peek(R, K, in.b);                                        \
+    const Val &b = Peek(R, K, in.c);                                        \
     bool holds;                                                             \
     if (a.kind == Val::kNum && b.kind == Val::kNum) {                       \
       holds = a.num RELATION b.num;                                         \
@@ -744,13 +759,10 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         // The element loop's case: x[i] of a matrix, i a number.
         if (items[0] == 1 && items[1] == kItemValue && base.kind == Val::kRef) {
           const GAUSS_Matrix_t *m = base.ref->matrixIf();
-          const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
+          const Val &i = Peek(R, K, items[2]);
           if (m != nullptr && i.kind == Val::kNum) {
-            const double d = i.num;
-            const std::size_t size =
-                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
-            if (d >= 1 && d < static_cast<double>(size) + 1) {
-              SetNum(R[in.a], m->values[static_cast<std::size_t>(d) - 1]);
+            if (const double *element = ElementAt(*m, i.num)) {
+              SetNum(R[in.a], *element);
               MTENGRT_NEXT;
             }
           }
@@ -766,15 +778,12 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         // the global, and top-level code may have no registers at all.
         if (in.x == 0 && items[0] == 1 && items[1] == kItemValue && R[in.a].kind == Val::kRef) {
           Val &slot = R[in.a];
-          const Val &i = items[2] >= 0 ? R[items[2]] : K[-1 - items[2]];
-          const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
+          const Val &i = Peek(R, K, items[2]);
+          const Val &v = Peek(R, K, in.b);
           const GAUSS_Matrix_t *m = slot.ref->matrixIf();
           if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr && OwnedHere(slot.ref)) {
-            const double d = i.num;
-            const std::size_t size =
-                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
-            if (d >= 1 && d < static_cast<double>(size) + 1) {
-              m->values[static_cast<std::size_t>(d) - 1] = v.num;
+            if (double *element = ElementAt(*m, i.num)) {
+              *element = v.num;
               MTENGRT_NEXT;
             }
           }
@@ -786,13 +795,10 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         const Val &base = O(in.b);
         if (base.kind == Val::kRef) {
           const GAUSS_Matrix_t *m = base.ref->matrixIf();
-          const Val &i = in.c >= 0 ? R[in.c] : K[-1 - in.c];
+          const Val &i = Peek(R, K, in.c);
           if (m != nullptr && i.kind == Val::kNum) {
-            const double d = i.num;
-            const std::size_t size =
-                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
-            if (d >= 1 && d < static_cast<double>(size) + 1) {
-              SetNum(R[in.a], m->values[static_cast<std::size_t>(d) - 1]);
+            if (const double *element = ElementAt(*m, i.num)) {
+              SetNum(R[in.a], *element);
               MTENGRT_NEXT;
             }
           }
@@ -804,15 +810,12 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
       MTENGRT_CASE(kAssignElement) {
         Val &slot = R[in.a];
         if (slot.kind == Val::kRef) {
-          const Val &i = in.c >= 0 ? R[in.c] : K[-1 - in.c];
-          const Val &v = in.b >= 0 ? R[in.b] : K[-1 - in.b];
+          const Val &i = Peek(R, K, in.c);
+          const Val &v = Peek(R, K, in.b);
           const GAUSS_Matrix_t *m = slot.ref->matrixIf();
           if (i.kind == Val::kNum && v.kind == Val::kNum && m != nullptr && OwnedHere(slot.ref)) {
-            const double d = i.num;
-            const std::size_t size =
-                static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
-            if (d >= 1 && d < static_cast<double>(size) + 1) {
-              m->values[static_cast<std::size_t>(d) - 1] = v.num;
+            if (double *element = ElementAt(*m, i.num)) {
+              *element = v.num;
               MTENGRT_NEXT;
             }
           }
