@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core_state.h"
 #include "gauss_api.h"
@@ -192,10 +193,50 @@ ProcessUsage UsageNow() {
           micros(usage.ru_utime) + micros(usage.ru_stime)};
 }
 
+// One bare thread of RunShare: calls first, first + step, ... below kCalls,
+// each compiled and executed through the engine directly.
+struct RunShare {
+  GAUSS_Workspace *workspace;
+  int first, step;
+  bool ok;
+};
+
+void *RunHeavyShare(void *argument) {
+  auto &share = *static_cast<RunShare *>(argument);
+  for (int k = share.first; share.ok && k < kCalls; k += share.step) {
+    GAUSS_Program *program = GAUSS_CompileString(share.workspace, kHeavyCode, 0, 0);
+    share.ok = program != nullptr && GAUSS_Execute(program) == 0;
+    GAUSS_FreeProgram(program);
+  }
+  return nullptr;
+}
+
+// The kCalls heavy runs spread over `threads` plain threads that call the
+// engine themselves (no bridge: no work gate, no output capture, no slots):
+// the wall time in microseconds, or -1.
+double BareThreadsMicroseconds(int threads) {
+  GAUSS_Workspace *workspace = ge::core::g_core.workspaces[1].handle;
+  std::vector<RunShare> shares(static_cast<std::size_t>(threads));
+  std::vector<pthread_t> ids(shares.size());
+  auto start = Clock::now();
+  int started = 0;
+  for (int t = 0; t < threads; ++t, ++started) {
+    shares[t] = {workspace, t, threads, true};
+    if (pthread_create(&ids[t], nullptr, RunHeavyShare, &shares[t]) != 0) break;
+  }
+  bool ok = started == threads;
+  for (int t = 0; t < started; ++t) {
+    pthread_join(ids[t], nullptr);
+    ok = ok && shares[t].ok;
+  }
+  return ok ? MicrosecondsSince(start) : -1;
+}
+
 void Batch_WorkBound(benchmark::State &state) {
   std::string text = kHeavyCode;
   char empty[1] = "";
-  double oneAfterAnother = 0, batch = 0, launch = 0;
+  const int cores = UsableCores();
+  double oneAfterAnother = 0, batch = 0, launch = 0, gather = 0, bareThreads = 0;
   ProcessUsage sequentialUse, batchUse;
   for (auto _ : state) {
     ProcessUsage before = UsageNow();
@@ -212,16 +253,21 @@ void Batch_WorkBound(benchmark::State &state) {
     bool ok = ge_ThreadSet(1, empty, 0) == 0;
     for (int k = 1; ok && k <= kCalls; ++k) ok = ge_Exec(text.data(), 0, 0, 1) == 0;
     launch = MicrosecondsSince(start) / kCalls;
+    auto collection = Clock::now();
     ok = ge_ThreadSet(2, empty, 0) == 0 && ok;
+    gather = MicrosecondsSince(collection);
     batch = MicrosecondsSince(start);
     after = UsageNow();
     batchUse = {after.faults - before.faults, after.cpuMicroseconds - before.cpuMicroseconds};
     if (!ok) return state.SkipWithError("the batch failed");
+
+    bareThreads = BareThreadsMicroseconds(cores);
+    if (bareThreads <= 0) return state.SkipWithError("a bare thread's run failed");
   }
-  int cores = UsableCores();
   state.counters["cores"] = cores;
   state.counters["call_ms"] = oneAfterAnother / kCalls / 1000;
   state.counters["launch_us"] = launch;
+  state.counters["gather_ms"] = gather / 1000;
   state.counters["faults_per_call"] = sequentialUse.faults / kCalls;
   state.counters["batch_faults_per_call"] = batchUse.faults / kCalls;
   state.counters["cpu_ms_per_call"] = sequentialUse.cpuMicroseconds / kCalls / 1000;
@@ -230,6 +276,30 @@ void Batch_WorkBound(benchmark::State &state) {
   state.counters["speedup"] = oneAfterAnother / batch;
   state.counters["per_core"] = oneAfterAnother / batch / cores;
   state.counters["goal_per_core"] = 0.7;
+  state.counters["bare_threads_per_core"] = oneAfterAnother / bareThreads / cores;
+  state.counters["batch_ms"] = batch / 1000;
+}
+
+// The calls of Batch_WorkBound one after another alone: under `taskset -c`
+// with one processor their kernels run on one thread, as a batch run's do,
+// which makes the fair peer of the batch (work_bound_bench.sh).
+void OneAfterAnother_WorkBound(benchmark::State &state) {
+  std::string text = kHeavyCode;
+  double oneAfterAnother = 0;
+  ProcessUsage use;
+  for (auto _ : state) {
+    ProcessUsage before = UsageNow();
+    auto start = Clock::now();
+    for (int k = 0; k < kCalls; ++k) {
+      if (ge_Exec(text.data(), 0, 0, 1) != 0) return state.SkipWithError("a call failed");
+    }
+    oneAfterAnother = MicrosecondsSince(start);
+    ProcessUsage after = UsageNow();
+    use = {after.faults - before.faults, after.cpuMicroseconds - before.cpuMicroseconds};
+  }
+  state.counters["cores"] = UsableCores();
+  state.counters["call_ms"] = oneAfterAnother / kCalls / 1000;
+  state.counters["cpu_ms_per_call"] = use.cpuMicroseconds / kCalls / 1000;
 }
 
 BENCHMARK(RoundTrip_GeExec)->Unit(benchmark::kMicrosecond);
@@ -238,5 +308,6 @@ BENCHMARK(Batch_Threaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Batch_OneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_AgainstBarePair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(Batch_WorkBound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(OneAfterAnother_WorkBound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
