@@ -64,16 +64,22 @@ if b.get("error_occurred"):
     print("  failed:", b.get("error_message"))
     sys.exit(0)
 single = float(sys.argv[2]) * 1023 / b["batch_ms"]
+second = float(sys.argv[2]) * 1023 / b["second_batch_ms"]
 print("  cores %d  per_core %.2f (goal >= %.1f)  speed-up %.2f  call %.2f ms\n"
       "    against one-thread calls: per_core %.2f  speed-up %.2f;  bare threads: per_core %.2f\n"
+      "    a second batch: per_core %.2f (against one-thread calls %.2f), faults per call %.0f,\n"
+      "      processor ms per call %.2f\n"
       "    launch %.0f us per call, collection %.0f ms of the batch's %.0f ms\n"
-      "    one after another / batch: faults per call %.0f / %.0f, processor ms per call "
-      "%.2f / %.2f (cpu_ratio %.2f)" % (
+      "    one after another / batch / bare threads: faults per call %.0f / %.0f / %.0f,\n"
+      "    processor ms per call %.2f / %.2f / %.2f (cpu_ratio %.2f)" % (
           b["cores"], b["per_core"], b["goal_per_core"], b["speedup"], b["call_ms"],
           single / b["cores"], single, b["bare_threads_per_core"],
+          b["second_per_core"], second / b["cores"], b["second_faults_per_call"],
+          b["second_cpu_ms_per_call"],
           b["launch_us"], b["gather_ms"], b["batch_ms"],
-          b["faults_per_call"], b["batch_faults_per_call"], b["cpu_ms_per_call"],
-          b["batch_cpu_ms_per_call"], b["cpu_ratio"]))
+          b["faults_per_call"], b["batch_faults_per_call"], b["bare_faults_per_call"],
+          b["cpu_ms_per_call"], b["batch_cpu_ms_per_call"], b["bare_cpu_ms_per_call"],
+          b["cpu_ratio"]))
 EOF
   done
   rm -f "$out"
