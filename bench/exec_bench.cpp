@@ -18,7 +18,16 @@
 //     page faults per call of each way, and the processor time the batch
 //     took against the calls one after another (cpu_ratio: above 1 is work
 //     the batch adds, which other processes' load on the machine does not
-//     change, unlike the speed-up).
+//     change, unlike the speed-up). Beside the batch, the same runs on one
+//     plain thread per processor that calls the engine itself (bare_threads:
+//     no work gate, no launching, no slots), and the collection's share of
+//     the batch (gather_ms), and a second batch (second_*: its thread
+//     stacks are in memory from the first, as in a host that runs batches
+//     one after another).
+//   OneAfterAnother_WorkBound: the calls of Batch_WorkBound one after
+//     another alone; under `taskset -c` with one processor their kernels
+//     run on one thread, as a batch run's do (the calls one after another
+//     of Batch_WorkBound use every processor, being the only run).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
@@ -26,6 +35,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core_state.h"
 #include "gauss_api.h"
@@ -192,11 +202,132 @@ ProcessUsage UsageNow() {
           micros(usage.ru_utime) + micros(usage.ru_stime)};
 }
 
-void Batch_WorkBound(benchmark::State &state) {
+// One bare thread of RunShare: calls first, first + step, ... below kCalls,
+// each compiled and executed through the engine directly.
+struct RunShare {
+  GAUSS_Workspace *workspace;
+  int first, step;
+  bool ok;
+};
+
+void *RunHeavyShare(void *argument) {
+  auto &share = *static_cast<RunShare *>(argument);
+  for (int k = share.first; share.ok && k < kCalls; k += share.step) {
+    GAUSS_Program *program = GAUSS_CompileString(share.workspace, kHeavyCode, 0, 0);
+    share.ok = program != nullptr && GAUSS_Execute(program) == 0;
+    GAUSS_FreeProgram(program);
+  }
+  return nullptr;
+}
+
+// The kCalls heavy runs spread over `threads` plain threads that call the
+// engine themselves (no bridge: no work gate, no output capture, no slots):
+// the wall time in microseconds, or -1.
+double BareThreadsMicroseconds(int threads) {
+  GAUSS_Workspace *workspace = ge::core::g_core.workspaces[1].handle;
+  std::vector<RunShare> shares(static_cast<std::size_t>(threads));
+  std::vector<pthread_t> ids(shares.size());
+  auto start = Clock::now();
+  int started = 0;
+  for (int t = 0; t < threads; ++t, ++started) {
+    shares[t] = {workspace, t, threads, true};
+    if (pthread_create(&ids[t], nullptr, RunHeavyShare, &shares[t]) != 0) break;
+  }
+  bool ok = started == threads;
+  for (int t = 0; t < started; ++t) {
+    pthread_join(ids[t], nullptr);
+    ok = ok && shares[t].ok;
+  }
+  return ok ? MicrosecondsSince(start) : -1;
+}
+
+// One batch of kCalls runs of kHeavyCode: its wall time, the host's time
+// per launch, the collection's time (microseconds) and what it used.
+struct BatchTiming {
+  double wall = 0, launch = 0, gather = 0;
+  ProcessUsage use;
+  bool ok = false;
+};
+
+ProcessUsage UsageSince(const ProcessUsage &before) {
+  ProcessUsage now = UsageNow();
+  return {now.faults - before.faults, now.cpuMicroseconds - before.cpuMicroseconds};
+}
+
+BatchTiming HeavyBatch() {
   std::string text = kHeavyCode;
   char empty[1] = "";
-  double oneAfterAnother = 0, batch = 0, launch = 0;
-  ProcessUsage sequentialUse, batchUse;
+  BatchTiming timing;
+  ProcessUsage before = UsageNow();
+  auto start = Clock::now();
+  bool ok = ge_ThreadSet(1, empty, 0) == 0;
+  for (int k = 1; ok && k <= kCalls; ++k) ok = ge_Exec(text.data(), 0, 0, 1) == 0;
+  timing.launch = MicrosecondsSince(start) / kCalls;
+  auto collection = Clock::now();
+  timing.ok = ge_ThreadSet(2, empty, 0) == 0 && ok;
+  timing.gather = MicrosecondsSince(collection);
+  timing.wall = MicrosecondsSince(start);
+  timing.use = UsageSince(before);
+  return timing;
+}
+
+void Batch_WorkBound(benchmark::State &state) {
+  std::string text = kHeavyCode;
+  const int cores = UsableCores();
+  double oneAfterAnother = 0, bareThreads = 0;
+  ProcessUsage sequentialUse, bareUse;
+  BatchTiming batch, warm;
+  for (auto _ : state) {
+    ProcessUsage before = UsageNow();
+    auto start = Clock::now();
+    for (int k = 0; k < kCalls; ++k) {
+      if (ge_Exec(text.data(), 0, 0, 1) != 0) return state.SkipWithError("a call failed");
+    }
+    oneAfterAnother = MicrosecondsSince(start);
+    sequentialUse = UsageSince(before);
+
+    batch = HeavyBatch();
+    if (!batch.ok) return state.SkipWithError("the batch failed");
+
+    before = UsageNow();
+    bareThreads = BareThreadsMicroseconds(cores);
+    bareUse = UsageSince(before);
+    if (bareThreads <= 0) return state.SkipWithError("a bare thread's run failed");
+
+    // A host's next batch finds the thread stacks of the first one in
+    // memory: only the first batch of a process faults them in.
+    warm = HeavyBatch();
+    if (!warm.ok) return state.SkipWithError("the second batch failed");
+  }
+  state.counters["cores"] = cores;
+  state.counters["call_ms"] = oneAfterAnother / kCalls / 1000;
+  state.counters["launch_us"] = batch.launch;
+  state.counters["gather_ms"] = batch.gather / 1000;
+  state.counters["batch_ms"] = batch.wall / 1000;
+  state.counters["faults_per_call"] = sequentialUse.faults / kCalls;
+  state.counters["batch_faults_per_call"] = batch.use.faults / kCalls;
+  state.counters["cpu_ms_per_call"] = sequentialUse.cpuMicroseconds / kCalls / 1000;
+  state.counters["batch_cpu_ms_per_call"] = batch.use.cpuMicroseconds / kCalls / 1000;
+  state.counters["cpu_ratio"] = batch.use.cpuMicroseconds / sequentialUse.cpuMicroseconds;
+  state.counters["speedup"] = oneAfterAnother / batch.wall;
+  state.counters["per_core"] = oneAfterAnother / batch.wall / cores;
+  state.counters["goal_per_core"] = 0.7;
+  state.counters["bare_threads_per_core"] = oneAfterAnother / bareThreads / cores;
+  state.counters["bare_faults_per_call"] = bareUse.faults / kCalls;
+  state.counters["bare_cpu_ms_per_call"] = bareUse.cpuMicroseconds / kCalls / 1000;
+  state.counters["second_batch_ms"] = warm.wall / 1000;
+  state.counters["second_per_core"] = oneAfterAnother / warm.wall / cores;
+  state.counters["second_faults_per_call"] = warm.use.faults / kCalls;
+  state.counters["second_cpu_ms_per_call"] = warm.use.cpuMicroseconds / kCalls / 1000;
+}
+
+// The calls of Batch_WorkBound one after another alone: under `taskset -c`
+// with one processor their kernels run on one thread, as a batch run's do,
+// which makes the fair peer of the batch (work_bound_bench.sh).
+void OneAfterAnother_WorkBound(benchmark::State &state) {
+  std::string text = kHeavyCode;
+  double oneAfterAnother = 0;
+  ProcessUsage use;
   for (auto _ : state) {
     ProcessUsage before = UsageNow();
     auto start = Clock::now();
@@ -205,31 +336,11 @@ void Batch_WorkBound(benchmark::State &state) {
     }
     oneAfterAnother = MicrosecondsSince(start);
     ProcessUsage after = UsageNow();
-    sequentialUse = {after.faults - before.faults, after.cpuMicroseconds - before.cpuMicroseconds};
-
-    before = after;
-    start = Clock::now();
-    bool ok = ge_ThreadSet(1, empty, 0) == 0;
-    for (int k = 1; ok && k <= kCalls; ++k) ok = ge_Exec(text.data(), 0, 0, 1) == 0;
-    launch = MicrosecondsSince(start) / kCalls;
-    ok = ge_ThreadSet(2, empty, 0) == 0 && ok;
-    batch = MicrosecondsSince(start);
-    after = UsageNow();
-    batchUse = {after.faults - before.faults, after.cpuMicroseconds - before.cpuMicroseconds};
-    if (!ok) return state.SkipWithError("the batch failed");
+    use = {after.faults - before.faults, after.cpuMicroseconds - before.cpuMicroseconds};
   }
-  int cores = UsableCores();
-  state.counters["cores"] = cores;
+  state.counters["cores"] = UsableCores();
   state.counters["call_ms"] = oneAfterAnother / kCalls / 1000;
-  state.counters["launch_us"] = launch;
-  state.counters["faults_per_call"] = sequentialUse.faults / kCalls;
-  state.counters["batch_faults_per_call"] = batchUse.faults / kCalls;
-  state.counters["cpu_ms_per_call"] = sequentialUse.cpuMicroseconds / kCalls / 1000;
-  state.counters["batch_cpu_ms_per_call"] = batchUse.cpuMicroseconds / kCalls / 1000;
-  state.counters["cpu_ratio"] = batchUse.cpuMicroseconds / sequentialUse.cpuMicroseconds;
-  state.counters["speedup"] = oneAfterAnother / batch;
-  state.counters["per_core"] = oneAfterAnother / batch / cores;
-  state.counters["goal_per_core"] = 0.7;
+  state.counters["cpu_ms_per_call"] = use.cpuMicroseconds / kCalls / 1000;
 }
 
 BENCHMARK(RoundTrip_GeExec)->Unit(benchmark::kMicrosecond);
@@ -238,5 +349,6 @@ BENCHMARK(Batch_Threaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Batch_OneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_AgainstBarePair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(Batch_WorkBound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(OneAfterAnother_WorkBound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

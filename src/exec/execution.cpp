@@ -50,18 +50,16 @@ int RunRequestNow(ThreadRun &run) {
   return ge_ExecProc(run.programText, run.inputList, run.resultList, run.threadSafe, run.workspace);
 }
 
-void LeaveWorkGate(void *) { ge::exec::LeaveWorkGate(); }
-
 // A batch run works once the work gate lets it in (work_gate.h); the
 // synchronous run, alone, goes straight to work.
-int RunRequest(ThreadRun &run) {
-  if (run.slotIndex == 0) return RunRequestNow(run);
-  ge::exec::EnterWorkGate();
-  int status;
-  pthread_cleanup_push(LeaveWorkGate, nullptr);
-  status = RunRequestNow(run);
-  pthread_cleanup_pop(1);
-  return status;
+bool IsGated(const ThreadRun &run) { return run.slotIndex != 0; }
+
+void EnterWorkGateIfGated(const ThreadRun &run) {
+  if (IsGated(run)) ge::exec::EnterWorkGate();
+}
+
+void LeaveWorkGateIfGated(void *run) {
+  if (IsGated(*static_cast<const ThreadRun *>(run))) ge::exec::LeaveWorkGate();
 }
 
 int RunSynchronously(const char *text, int inputList, int resultList, int threadSafe,
@@ -180,12 +178,20 @@ void *ge_ExecThread(void *heldRun) {
   // its loops, so a program that never polls for a key still ends at its
   // next loop step.
   pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &ignored);
+  // Before the run's first allocation (the hooks and buffers below are
+  // thread-local, and the C library gives a thread its heap arena at its
+  // first allocation): a thread waiting here holds no arena, so only the
+  // runs let in at once take arenas and the next run reuses a warm one. A
+  // thousand waiting threads would otherwise each hold an arena, and every
+  // arena's memory would be faulted in afresh by the runs that share it.
+  EnterWorkGateIfGated(run);
+  pthread_cleanup_push(LeaveWorkGateIfGated, &run);
   ge::exec::InstallEngineHooks();
   ge::exec::WatchForStop(run);
   ge_CreateOutputBuffer();
   ge_CreateStagingBuffer();
 
-  int status = RunRequest(run);
+  int status = RunRequestNow(run);
   // A run that the engine stopped ends as a cancelled thread would have:
   // nothing stored, reported or handed back.
   stopped = status != 0 && ge::exec::RunWasStopped();
@@ -198,6 +204,7 @@ void *ge_ExecThread(void *heldRun) {
     }
   }
   ge_OutputBufferClear();
+  pthread_cleanup_pop(1);
   pthread_cleanup_pop(1);
   return stopped ? PTHREAD_CANCELED : nullptr;
 }

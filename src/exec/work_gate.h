@@ -23,7 +23,9 @@ constexpr int kStallMilliseconds = 50;
 // runs wait (page faults, locks, other processes' turns), few enough that
 // the launching thread and the holders of locks soon get a processor.
 // Measured on 15 and on 2 processors of a loaded machine, 4 gave the
-// shortest batches of those tried (1, 2, 4).
+// shortest batches of those tried (1, 2, 4); 1 also faulted in the most
+// memory, in a host's second batch too (about 50 page faults a run, against
+// 5 to 20 with 2 and 4).
 constexpr int kRunsPerProcessor = 4;
 
 // Waits until the calling run may work. A cancellation point: a thread

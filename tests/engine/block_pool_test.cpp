@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "gauss_api.h"
+#include "mtengrt/interp/kernels/dense_kernels.h"
+#include "mtengrt/interp/kernels/parallel_kernels.h"
 #include "mtengrt/records.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -242,6 +244,24 @@ TEST_F(BlockPool, RecordsOfEveryKindAreWholeOnAReusedBlock) {
   GAUSS_Matrix_t *raw = smaller.release();
   EXPECT_TRUE(FreeRecord(raw));
   EXPECT_EQ(KeptBlockFigures().blocks, 1u);
+}
+
+TEST_F(BlockPool, AnInverseTakesItsWorkingCopyFromTheCacheAndGivesItBack) {
+  // Each of a batch's inverses needs an n x n working copy for its factors:
+  // kept between calls, the second call faults no fresh block in.
+  constexpr int n = 250;
+  std::vector<double> x(static_cast<std::size_t>(n) * n, 1.0);
+  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i) * n + i] = n + 1.0;
+  std::vector<double> out(x.size());
+  const std::size_t capacity = PooledCapacity(x.size() * sizeof(double));
+  for (int call = 0; call < 2; ++call) {
+    ASSERT_TRUE(kernels::ParallelInverse(kernels::Kernels(), 1, n, x.data(), out.data()));
+    EXPECT_EQ(KeptBlockFigures().blocks, 1u) << "call " << call;
+    EXPECT_EQ(KeptBlockFigures().bytes, capacity) << "call " << call;
+  }
+  // (n + 1) I + ones - I = n I + ones has the inverse (I - ones / (2n)) / n.
+  EXPECT_NEAR(out[0], (1.0 - 1.0 / (2 * n)) / n, 1e-15);
+  EXPECT_NEAR(out[1], -1.0 / (2.0 * n * n), 1e-15);
 }
 
 TEST_F(BlockPool, BlocksChangingHandsBetweenThreadsAreNeverSharedAtOnce) {

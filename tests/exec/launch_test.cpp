@@ -91,5 +91,25 @@ TEST_F(LaunchTest, AWaiterStillGetsInAfterTheOneKeepingTheTimeWentIn) {
   TakeOutput();
 }
 
+// A run waits at the gate before it has set anything up (no hooks, no
+// output buffers): closed there, it ends, and the count of runs inside stays
+// as it was.
+TEST_F(LaunchTest, ARunClosedWhileItWaitsAtTheGateEnds) {
+  const int capacity = ge::exec::WorkGateCapacity();
+  ASSERT_EQ(Begin(), 0);
+  for (int k = 0; k < capacity; ++k) ASSERT_EQ(Run("poll"), 0);
+  while (ge::exec::RunsInsideWorkGate() < capacity) std::this_thread::yield();
+  ASSERT_EQ(Run("print \"waited\""), 0);
+  ASSERT_EQ(ge_ThreadClose(capacity + 1), 0);
+  WaitUntilGone(capacity + 1);
+  EXPECT_EQ(ge::exec::RunsInsideWorkGate(), capacity);
+  for (int slot = 1; slot <= capacity; ++slot) ASSERT_EQ(ge_ThreadClose(slot), 0);
+  for (int slot = 1; slot <= capacity; ++slot) WaitUntilGone(slot);
+  ge_ErrorClear();
+  ASSERT_EQ(End(), 0);
+  EXPECT_EQ(ge::exec::RunsInsideWorkGate(), 0);
+  TakeOutput();
+}
+
 }  // namespace
 }  // namespace vt

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernel_pool.h"
+#include "mtengrt/block_pool.h"
 
 namespace mtengrt {
 namespace kernels {
@@ -61,16 +62,21 @@ void InverseBlock(void *context, int index) {
 
 bool ParallelInverse(const DenseKernels &kernels, int threads, int n, const double *x,
                      double *out) {
-  std::vector<double> lu(x, x + static_cast<std::size_t>(n) * n);
+  // The factors' working copy comes from the engine's block cache: a batch
+  // of inverses on many threads would otherwise map and fault in a fresh
+  // n x n block on every call.
+  const std::size_t elements = static_cast<std::size_t>(n) * n;
+  ScratchBlock lu(elements * sizeof(double));
+  std::copy(x, x + elements, lu.doubles());
   std::vector<int> perm(static_cast<std::size_t>(n));
-  if (!kernels.lu_factor(n, lu.data(), perm.data())) return false;
+  if (!kernels.lu_factor(n, lu.doubles(), perm.data())) return false;
   // P times the identity: row perm[i] holds the 1 of column i.
   std::fill(out, out + static_cast<std::size_t>(n) * n, 0.0);
   for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(perm[i]) * n + i] = 1.0;
   // Two triangular solves of n columns: 2 n^3 multiply-adds, in column
   // blocks no thinner than a register block.
   const int used = UsefulThreads(threads, 2.0 * n * n * n, n);
-  InverseBlocks blocks{&kernels, n, used, lu.data(), out};
+  InverseBlocks blocks{&kernels, n, used, lu.doubles(), out};
   ParallelFor(used, used, InverseBlock, &blocks);
   return true;
 }
