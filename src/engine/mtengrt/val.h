@@ -7,10 +7,10 @@
 //
 // A Cell is one global of a workspace. Programs find their globals' cells
 // once, when they are bound to the workspace, and then read and write them
-// directly: a read copies the Val under the cell's lock (a number is read
-// without it, see LoadNum), a write swaps it, so a global is always read
-// and written whole, every thread sees a write at once, and no table lookup
-// is made per access.
+// directly: a number is read and replaced by another number in one atomic
+// word, anything else is copied or swapped under the cell's lock, so a
+// global is always read and written whole, every thread sees a write at
+// once, and no table lookup is made per access.
 #ifndef VANTREL_ENGINE_MTENGRT_VAL_H
 #define VANTREL_ENGINE_MTENGRT_VAL_H
 
@@ -76,94 +76,116 @@ class SpinLock {
   std::atomic<bool> locked_{false};
 };
 
+// A global's number is kept in one atomic 64-bit word, so that reading it
+// and replacing it by another number take no lock and no read-modify-write
+// instruction: the word holds the number's bits, or one of two tags (a
+// NaN no arithmetic makes, see IsTag): kHeld, the value is `value_`, read
+// and changed under the lock (a matrix, a string, nothing yet, or a number
+// whose bits are a tag); kBusy, a locked change that reads the value runs.
+//
+// Every change but a number over a number takes the lock. A number stored
+// without it may land while a locked change runs; it then comes after that
+// change: the word is what the cell holds, so a blind locked store simply
+// loses to it or overwrites it, and a locked read-modify-write (WithLocked)
+// marks the word kBusy first and, finding its mark gone when it ends, lets
+// the number stand. `value_` means something only while the word is kHeld;
+// a value such a race leaves there is released by the cell's next locked
+// change (or its end).
 class Cell {
  public:
   Val Load() const noexcept {
-    lock_.lock();
-    Val copy = value_;
-    lock_.unlock();
-    return copy;
+    const std::uint64_t word = word_.load(std::memory_order_acquire);
+    if (!IsTag(word)) return Val(FromBits(word));
+    return LoadLocked();
   }
-  // Only the number is copied for a kNum, so this path never touches a
-  // reference count, and it takes no lock: it reads the cell's mirror of
-  // its number between two reads of the version, which every change makes
-  // odd while it runs; a reader that sees a change under way or a changed
-  // version takes the lock instead.
+  // A number is copied without touching a reference count or the lock.
   bool LoadNum(double &out) const noexcept {
-    const std::uint32_t before = version_.load(std::memory_order_acquire);
-    if ((before & 1u) == 0) {
-      const bool isNum = mirrorIsNum_.load(std::memory_order_relaxed);
-      const std::uint64_t bits = mirrorBits_.load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
-      if (version_.load(std::memory_order_relaxed) == before) {
-        if (isNum) std::memcpy(&out, &bits, sizeof out);
-        return isNum;
-      }
+    const std::uint64_t word = word_.load(std::memory_order_acquire);
+    if (!IsTag(word)) {
+      out = FromBits(word);
+      return true;
     }
-    lock_.lock();
-    const bool isNum = value_.kind == Val::kNum;
-    if (isNum) out = value_.num;
-    lock_.unlock();
-    return isNum;
+    return LoadNumLocked(out);
   }
+  // A number over a number is one atomic store.
   void StoreNum(double number) noexcept {
-    lock_.lock();
-    BeginChange();
-    if (value_.kind == Val::kRef) {
-      Val old = std::move(value_);
-      value_.kind = Val::kNum;
-      value_.num = number;
-      EndChange();
-      lock_.unlock();
-      return;  // `old` is released after the lock
+    std::uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    if (!IsTag(bits) && !IsTag(word_.load(std::memory_order_relaxed))) {
+      word_.store(bits, std::memory_order_release);
+      return;
     }
-    value_.kind = Val::kNum;
-    value_.num = number;
-    EndChange();
-    lock_.unlock();
+    StoreNumLocked(number);
   }
-  // Stores `value` and gives the previous one back, for the caller to
+  // Stores `value` and gives back what the cell kept apart from its word
+  // (the previous value, unless that was a number) for the caller to
   // release outside the lock.
   Val Exchange(Val value) noexcept {
     lock_.lock();
-    BeginChange();
-    std::swap(value_, value);
-    EndChange();
+    Val old = std::move(value_);
+    value_ = std::move(value);
+    const std::uint64_t word = WordOf(value_);
+    if (word != kHeld) value_ = Val();  // the word holds it
+    word_.store(word, std::memory_order_release);
     lock_.unlock();
-    return value;
+    return old;
   }
   void Store(Val value) noexcept { Val old = Exchange(std::move(value)); }
 
-  // Runs f(Val&) under the lock. f must not block, allocate or throw.
+  // Runs f(Val&) on the value under the lock. f must not block, allocate
+  // or throw.
   template <typename F>
   void WithLocked(F &&f) noexcept {
+    Val stale;  // released after the lock
     lock_.lock();
-    BeginChange();
+    const std::uint64_t word = word_.exchange(kBusy, std::memory_order_acquire);
+    if (!IsTag(word)) {
+      stale = std::move(value_);
+      value_ = Val(FromBits(word));
+    }
     f(value_);
-    EndChange();
+    const std::uint64_t next = WordOf(value_);
+    std::uint64_t expected = kBusy;
+    if (!word_.compare_exchange_strong(expected, next, std::memory_order_release,
+                                       std::memory_order_relaxed)) {
+      // A number stored meanwhile stands, after f's change.
+      Val lost = std::move(value_);
+      value_ = Val();
+      lock_.unlock();
+      return;
+    }
+    if (next != kHeld) value_ = Val();
     lock_.unlock();
   }
 
+  // The tags (a number with these bits is kept under the lock).
+  static constexpr std::uint64_t kHeld = 0x7FF5CE11DA7A0000u;
+  static constexpr std::uint64_t kBusy = kHeld | 1u;
+
  private:
-  // REQUIRES: lock_ held.
-  void BeginChange() noexcept {
-    version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+  // The two tags differ in their lowest bit only, so one test finds both.
+  static bool IsTag(std::uint64_t word) noexcept { return (word | 1u) == kBusy; }
+  static double FromBits(std::uint64_t word) noexcept {
+    double number;
+    std::memcpy(&number, &word, sizeof number);
+    return number;
   }
-  void EndChange() noexcept {
-    const bool isNum = value_.kind == Val::kNum;
-    std::uint64_t bits = 0;
-    if (isNum) std::memcpy(&bits, &value_.num, sizeof bits);
-    mirrorIsNum_.store(isNum, std::memory_order_relaxed);
-    mirrorBits_.store(bits, std::memory_order_relaxed);
-    version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  // The word for a cell holding `value`.
+  static std::uint64_t WordOf(const Val &value) noexcept {
+    if (value.kind != Val::kNum) return kHeld;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value.num, sizeof bits);
+    return IsTag(bits) ? kHeld : bits;
   }
+  // The ways through the lock, out of line (value.cpp). Under the lock the
+  // word is a number or kHeld: only readers that take no lock see kBusy.
+  Val LoadLocked() const noexcept;
+  bool LoadNumLocked(double &out) const noexcept;
+  void StoreNumLocked(double number) noexcept;
 
   mutable SpinLock lock_;
+  std::atomic<std::uint64_t> word_{kHeld};
   Val value_;
-  std::atomic<std::uint32_t> version_{0};
-  std::atomic<bool> mirrorIsNum_{false};
-  std::atomic<std::uint64_t> mirrorBits_{0};
 };
 
 }  // namespace mtengrt

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "val.h"
 
 namespace mtengrt {
 namespace {
@@ -143,5 +144,30 @@ void RequireType(const Value &value, SymbolType type) {
 void DescribeNothing(GAUSS_ArgDescriptor_t &descriptor) noexcept {
   std::memset(&descriptor, 0, sizeof descriptor);
 }
+
+Val Cell::LoadLocked() const noexcept {
+  lock_.lock();
+  const std::uint64_t word = word_.load(std::memory_order_acquire);
+  Val copy = IsTag(word) ? value_ : Val(FromBits(word));
+  lock_.unlock();
+  return copy;
+}
+
+bool Cell::LoadNumLocked(double &out) const noexcept {
+  lock_.lock();
+  const std::uint64_t word = word_.load(std::memory_order_acquire);
+  bool isNum = true;
+  if (!IsTag(word)) {
+    out = FromBits(word);
+  } else if (value_.kind == Val::kNum) {
+    out = value_.num;
+  } else {
+    isNum = false;
+  }
+  lock_.unlock();
+  return isNum;
+}
+
+void Cell::StoreNumLocked(double number) noexcept { Val old = Exchange(Val(number)); }
 
 }  // namespace mtengrt

@@ -553,11 +553,22 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
   enter(first);
   const std::size_t base = active_.size();
   const Instr *pc = start + entry;
+  // A frame of the running unit (a call within the unit, a return to it)
+  // keeps what enter reads from the unit.
+  auto enterSameOrOther = [&](const Frame &f) {
+    if (f.code != code) {
+      enter(f);
+      return;
+    }
+    frame.proc = f.proc;
+    frame.regs = f.regs;
+    R = f.regs;
+  };
   // Leaves a frame called by kCall for its caller, at the kCall.
   auto returnToCall = [&] {
     const Suspended &caller = active_.back();
     registers_.Pop(R, caller.registers, caller.mark);
-    enter(caller.frame);
+    enterSameOrOther(caller.frame);
     pc = caller.resume;
     active_.pop_back();
     --calls_;
@@ -857,7 +868,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         }
         active_.push_back(caller);
         ++calls_;
-        enter(callee);
+        enterSameOrOther(callee);
         pc = start + chunk.entry;
         MTENGRT_DISPATCH;
       }
@@ -914,7 +925,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         registers_.Pop(R, caller.registers, caller.mark);
         --calls_;
         const ProcDef &def = *frame.proc;
-        enter(caller.frame);
+        enterSameOrOther(caller.frame);
         pc = caller.resume;
         if (results_.size() != static_cast<std::size_t>(def.results)) CheckResultCount(def);
         if (results_.size() != 1) {
