@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,11 +108,34 @@ TEST(Windows, AnUntitledSearchFindsNothing) {
 }
 
 #if !defined(_WIN32)
+// The runtime folder points at a fresh folder of this test's own, which is
+// removed with everything in it at the end, and the variable is restored, so
+// that neither a reused process id nor a later test sees what this one made.
+class PrivateFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char *saved = getenv("XDG_RUNTIME_DIR");
+    had_saved_ = saved != nullptr;
+    if (had_saved_) saved_ = saved;
+    std::string pattern = testing::TempDir() + "vantrel_private_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    base_ = pattern;
+    SetEnvironment("XDG_RUNTIME_DIR", base_.c_str());
+  }
+  void TearDown() override {
+    SetEnvironment("XDG_RUNTIME_DIR", had_saved_ ? saved_.c_str() : nullptr);
+    std::error_code ignored;
+    if (!base_.empty()) std::filesystem::remove_all(base_, ignored);
+  }
+
+  std::string base_;
+  std::string saved_;
+  bool had_saved_ = false;
+};
+
 // The shared folder is refused unless it is the user's own and private.
-TEST(PrivateFolder, AFolderOthersMayUseOrALinkIsRefused) {
-  std::string base = testing::TempDir() + "vantrel_private_" + std::to_string(getpid());
-  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
-  SetEnvironment("XDG_RUNTIME_DIR", base.c_str());
+TEST_F(PrivateFolder, AFolderOthersMayUseOrALinkIsRefused) {
+  const std::string &base = base_;
   std::string folder = base + "/vantrel";
 
   ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
