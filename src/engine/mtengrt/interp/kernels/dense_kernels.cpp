@@ -140,6 +140,11 @@ void SubtractTransposedProduct(int m, int k, int n, const double *a, int lda, co
   Strided(c, m, n, ldc).noalias() -= Strided(a, k, m, lda).transpose() * Strided(b, k, n, ldb);
 }
 
+void SubtractGramUpper(int n, int k, const double *a, int lda, double *c, int ldc) {
+  const auto panel = Strided(a, k, n, lda);
+  Strided(c, n, n, ldc).triangularView<Eigen::Upper>() -= panel.transpose() * panel;
+}
+
 void PdSolveFactored(int n, const double *u, int nrhs, double *b, int ldb) {
   const auto factor = ConstMap(u, n, n).triangularView<Eigen::Upper>();
   if (nrhs == 1 && ldb == 1) {
@@ -195,6 +200,7 @@ const DenseKernels kTable = {MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA),
                              CholeskyBlock,
                              UpperTransposedSolve,
                              SubtractTransposedProduct,
+                             SubtractGramUpper,
                              PdSolveFactored,
                              ComparisonInverseBound};
 

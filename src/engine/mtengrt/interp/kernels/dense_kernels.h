@@ -43,6 +43,9 @@ struct DenseKernels {
   // c (m x n) -= a' b, with a (k x m) and b (k x n).
   void (*subtract_transposed_product)(int m, int k, int n, const double *a, int lda,
                                       const double *b, int ldb, double *c, int ldc);
+  // The upper triangle of c (n x n) -= a' a, with a (k x n); the strictly
+  // lower part is left as it was.
+  void (*subtract_gram_upper)(int n, int k, const double *a, int lda, double *c, int ldc);
   // In place: the columns of b (n x nrhs, rows ldb apart) become
   // (u'u)^-1 b for an upper factor u (n x n, rows n apart).
   void (*pd_solve_factored)(int n, const double *u, int nrhs, double *b, int ldb);

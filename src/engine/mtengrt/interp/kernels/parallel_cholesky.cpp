@@ -60,29 +60,23 @@ int BandRow(int n, int bands, int index) {
 
 void CopyBand(void *context, int index) {
   const CopyBands &p = *static_cast<const CopyBands *>(context);
-  double *sums = p.sums->data() + static_cast<std::size_t>(index) * p.n;
-  std::fill(sums, sums + p.n, 0.0);
+  using Row = Eigen::Map<Eigen::ArrayXd>;
+  using ConstRow = Eigen::Map<const Eigen::ArrayXd>;
+  Row sums(p.sums->data() + static_cast<std::size_t>(index) * p.n, p.n);
+  sums.setZero();
   // x * 0 is 0 for a finite x and NaN otherwise: one test per band.
   double zero = 0.0;
   const int last = BandRow(p.n, p.bands, index + 1);
   for (int i = BandRow(p.n, p.bands, index); i < last; ++i) {
-    const double *from = p.a + Offset(p.n, i, 0);
-    double *to = p.u + Offset(p.n, i, 0);
-    for (int j = 0; j < i; ++j) {
-      zero += from[j] * 0.0;
-      to[j] = 0.0;
-    }
-    double row = std::fabs(from[i]);
-    zero += from[i] * 0.0;
-    to[i] = from[i];
-    for (int j = i + 1; j < p.n; ++j) {
-      const double v = from[j];
-      zero += v * 0.0;
-      to[j] = v;
-      sums[j] += std::fabs(v);
-      row += std::fabs(v);
-    }
-    sums[i] += row;
+    const ConstRow lower(p.a + Offset(p.n, i, 0), i), upper(p.a + Offset(p.n, i, i), p.n - i);
+    zero += (lower * 0.0).sum() + (upper * 0.0).sum();
+    Row(p.u + Offset(p.n, i, 0), i).setZero();
+    Row(p.u + Offset(p.n, i, i), p.n - i) = upper;
+    // Row i's part of column i's sum, and its part of each later column's.
+    const double diagonal = std::fabs(upper(0));
+    const double rest = upper.tail(p.n - i - 1).abs().sum();
+    sums(i) += diagonal + rest;
+    sums.tail(p.n - i - 1) += upper.tail(p.n - i - 1).abs();
   }
   (*p.not_finite)[static_cast<std::size_t>(index)] = zero != 0.0;
 }
@@ -130,14 +124,18 @@ void PanelBlock(void *context, int index) {
 }
 
 // One tile (row block i <= column block j) of the trailing update
-// a22 -= u12' u12. A diagonal tile is updated whole: its part below the
-// diagonal is cleared at the end.
+// a22 -= u12' u12; of a diagonal tile only the upper triangle.
 void UpdateTile(void *context, int index) {
   const Step &s = *static_cast<const Step *>(context);
   int j = 0;
   while (index > j) index -= ++j;
   const int i = index;
   const int rows = s.Begin(i), columns = s.Begin(j);
+  if (i == j) {
+    s.kernels->subtract_gram_upper(s.End(i) - rows, s.depth, s.At(s.first, rows), s.n,
+                                   s.At(rows, rows), s.n);
+    return;
+  }
   s.kernels->subtract_transposed_product(s.End(i) - rows, s.depth, s.End(j) - columns,
                                          s.At(s.first, rows), s.n, s.At(s.first, columns), s.n,
                                          s.At(rows, columns), s.n);
@@ -162,11 +160,6 @@ bool BlockedFactor(const DenseKernels &kernels, int threads, int n, double *u) {
   }
   for (int i = 0; i < n; ++i) {
     if (!(u[Offset(n, i, i)] > 0.0)) return false;
-  }
-  // What the diagonal tiles' updates left below the diagonal.
-  for (int i = 1; i < n; ++i) {
-    const int block_first = i - i % kBlock;
-    std::fill(u + Offset(n, i, block_first), u + Offset(n, i, i), 0.0);
   }
   return true;
 }
