@@ -225,6 +225,13 @@ TEST_P(KernelTable, ParallelCholeskyAndSolveAgreeOnEveryThreadCount) {
           << k().name << " " << n << " threads " << threads;
       EXPECT_TRUE(ExactZerosBelowTheDiagonal(u, n)) << k().name << " " << n;
     }
+    const RowMatrix inverse = llt.solve(RowMatrix::Identity(n, n));
+    for (const int threads : {1, 3}) {
+      std::vector<double> out(static_cast<std::size_t>(n) * n, NAN);
+      ASSERT_EQ(mtengrt::kernels::ParallelPdInverse(k(), threads, n, a.data(), out.data()),
+                PdStatus::kDone);
+      EXPECT_LT(RelativeError(out, inverse), 1e-12) << k().name << " " << n << " inverse";
+    }
     for (const int nrhs : {1, 3, 40}) {
       const std::vector<double> y = Random(n, nrhs, 22);
       const RowMatrix solved = llt.solve(ConstMap(y.data(), n, nrhs));
@@ -305,9 +312,11 @@ TEST_P(KernelTable, ParallelCholeskyRefusesWhatTheTableFactorRefuses) {
     for (const int threads : {1, 3}) {
       EXPECT_EQ(mtengrt::kernels::ParallelCholesky(k(), threads, n, c.a.data(), out.data()), want)
           << k().name << " " << c.label << " threads " << threads;
-      EXPECT_EQ(mtengrt::kernels::ParallelPdSolve(k(), threads, n, 2, c.a.data(), y.data(),
-                                                  out.data()),
-                want)
+      EXPECT_EQ(
+          mtengrt::kernels::ParallelPdSolve(k(), threads, n, 2, c.a.data(), y.data(), out.data()),
+          want)
+          << k().name << " " << c.label << " threads " << threads;
+      EXPECT_EQ(mtengrt::kernels::ParallelPdInverse(k(), threads, n, c.a.data(), out.data()), want)
           << k().name << " " << c.label << " threads " << threads;
     }
   }
@@ -433,10 +442,11 @@ TEST_F(EngineKernels, CholeskyAndSolveOfSeveralBlocksMatchTheReference) {
   Put("y", n, 5, y);
   const Eigen::LLT<RowMatrix> llt(ConstMap(s.data(), n, n));
   mtengrt::kernels::LimitKernelThreads(3);
-  Output("c = chol(s); q = solpd(y, s);");
+  Output("c = chol(s); q = solpd(y, s); i = invpd(s);");
   mtengrt::kernels::LimitKernelThreads(0);
   EXPECT_LT(RelativeError(Values("c", n, n), llt.matrixU().toDenseMatrix()), 1e-12);
   EXPECT_LT(RelativeError(Values("q", n, 5), llt.solve(ConstMap(y.data(), n, 5))), 1e-12);
+  EXPECT_LT(RelativeError(Values("i", n, n), llt.solve(RowMatrix::Identity(n, n))), 1e-12);
 }
 
 TEST_F(EngineKernels, SingularAndIndefiniteMatricesGiveTheirErrors) {
@@ -459,7 +469,8 @@ TEST_F(EngineKernels, SingularAndIndefiniteMatricesGiveTheirErrors) {
         Case{"z = chol(m);", mtengrt::kNotPositiveDefinite},
         Case{"z = solpd(y, m);", mtengrt::kNotPositiveDefinite},
         Case{"z = chol(m[., 1:95]);", mtengrt::kNonconformable},
-        Case{"z = chol(w);", mtengrt::kBadArgument},
+        Case{"z = chol(w);", mtengrt::kBadArgument}, Case{"z = invpd(w);", mtengrt::kBadArgument},
+        Case{"z = invpd(m);", mtengrt::kNotPositiveDefinite},
         Case{"z = solpd(w[., 1], w);", mtengrt::kBadArgument}}) {
     const RunResult r = Run(c.program);
     EXPECT_EQ(r.error, c.error) << c.program << " " << r.errorText;

@@ -152,6 +152,13 @@ Val Inverse(const MatView &x) {
 }
 
 Val InversePd(const MatView &x) {
+  if (x.rows == x.cols && OnKernels(x.rows, x.rows, x.rows)) {
+    NewMatrix out(x.rows, x.cols);
+    RequireFactored(
+        kernels::ParallelPdInverse(Kernels(), kernels::KernelThreads(), x.rows, x.data, out.data()),
+        "invpd");
+    return out.Finish();
+  }
   const auto llt = Llt(x, "invpd");
   return Fill(x.rows, x.cols, llt.solve(RowMatrix::Identity(x.rows, x.cols)));
 }
@@ -168,9 +175,9 @@ double Determinant(const MatView &x) {
 Val Cholesky(const MatView &x) {
   if (x.rows == x.cols && OnKernels(x.rows, x.rows, x.rows)) {
     NewMatrix out(x.rows, x.cols);
-    RequireFactored(kernels::ParallelCholesky(Kernels(), kernels::KernelThreads(), x.rows, x.data,
-                                              out.data()),
-                    "chol");
+    RequireFactored(
+        kernels::ParallelCholesky(Kernels(), kernels::KernelThreads(), x.rows, x.data, out.data()),
+        "chol");
     return out.Finish();
   }
   const auto llt = Llt(x, "chol");

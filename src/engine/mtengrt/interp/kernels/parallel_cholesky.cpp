@@ -50,7 +50,7 @@ struct CopyBands {
   int n, bands;
   const double *a;
   double *u;
-  std::vector<double> *sums;     // bands x n
+  std::vector<double> *sums;      // bands x n
   std::vector<char> *not_finite;  // per band
 };
 
@@ -151,8 +151,7 @@ bool BlockedFactor(const DenseKernels &kernels, int threads, int n, double *u) {
     if (rest == 0) break;
     const int blocks = (rest + kBlock - 1) / kBlock;
     Step step{&kernels, n, first, depth, start, rest, blocks, u};
-    ParallelFor(blocks,
-                ThreadsFor(threads, blocks, 0.5 * depth * depth * rest, kStepWorkPerThread),
+    ParallelFor(blocks, ThreadsFor(threads, blocks, 0.5 * depth * depth * rest, kStepWorkPerThread),
                 PanelBlock, &step);
     const int tiles = blocks * (blocks + 1) / 2;
     ParallelFor(tiles, ThreadsFor(threads, tiles, 0.5 * depth * rest * rest, kStepWorkPerThread),
@@ -241,6 +240,18 @@ void SolveTask(void *context, int index) {
                                            p.out + first, p.nrhs);
 }
 
+// In place: out (n x nrhs) becomes (u'u)^-1 out, beside the condition
+// test, which decides the result.
+PdStatus SolveFactored(const DenseKernels &kernels, int threads, int n, int nrhs, const double *u,
+                       double norm, double *out) {
+  // Two triangular solves: 2 n^2 multiply-adds per column, in blocks of at
+  // least 8 columns.
+  const int blocks = ThreadsFor(threads, std::max(1, nrhs / 8), 2.0 * n * n * nrhs, 4e6);
+  SolveTasks tasks{{&kernels, n, u, {0.0, 0.0}}, nrhs, blocks, out};
+  ParallelFor(blocks + 2, std::min(threads, blocks + 2), SolveTask, &tasks);
+  return WellConditioned(tasks.condition, norm) ? PdStatus::kDone : PdStatus::kNotPositiveDefinite;
+}
+
 // Working memory of n x n from the engine's block cache: a fresh block of
 // this size would be faulted in page by page on every call.
 class Scratch {
@@ -279,20 +290,25 @@ PdStatus ParallelCholesky(const DenseKernels &kernels, int threads, int n, const
   return WellConditioned(condition, norm) ? PdStatus::kDone : PdStatus::kNotPositiveDefinite;
 }
 
-PdStatus ParallelPdSolve(const DenseKernels &kernels, int threads, int n, int nrhs,
-                         const double *a, const double *b, double *out) {
+PdStatus ParallelPdSolve(const DenseKernels &kernels, int threads, int n, int nrhs, const double *a,
+                         const double *b, double *out) {
   const Scratch factor(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
   double norm = 0.0;
   const PdStatus factored = Factor(kernels, threads, n, a, factor.data(), norm);
   if (factored != PdStatus::kDone) return factored;
   std::copy(b, b + static_cast<std::size_t>(n) * static_cast<std::size_t>(nrhs), out);
-  // Two triangular solves: 2 n^2 multiply-adds per column, in blocks of at
-  // least 8 columns.
-  const int blocks = ThreadsFor(threads, std::max(1, nrhs / 8), 2.0 * n * n * nrhs, 4e6);
-  SolveTasks tasks{{&kernels, n, factor.data(), {0.0, 0.0}}, nrhs, blocks, out};
-  ParallelFor(blocks + 2, std::min(threads, blocks + 2), SolveTask, &tasks);
-  return WellConditioned(tasks.condition, norm) ? PdStatus::kDone
-                                                : PdStatus::kNotPositiveDefinite;
+  return SolveFactored(kernels, threads, n, nrhs, factor.data(), norm, out);
+}
+
+PdStatus ParallelPdInverse(const DenseKernels &kernels, int threads, int n, const double *a,
+                           double *out) {
+  const Scratch factor(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  double norm = 0.0;
+  const PdStatus factored = Factor(kernels, threads, n, a, factor.data(), norm);
+  if (factored != PdStatus::kDone) return factored;
+  std::fill(out, out + static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+  for (int i = 0; i < n; ++i) out[Offset(n, i, i)] = 1.0;
+  return SolveFactored(kernels, threads, n, n, factor.data(), norm, out);
 }
 
 }  // namespace kernels

@@ -32,8 +32,13 @@ PdStatus ParallelCholesky(const DenseKernels &kernels, int threads, int n, const
 // out (n x nrhs) with a out = b by the factor above (the same checks); the
 // right-hand sides are solved in column blocks on the threads, beside the
 // condition test.
-PdStatus ParallelPdSolve(const DenseKernels &kernels, int threads, int n, int nrhs,
-                         const double *a, const double *b, double *out);
+PdStatus ParallelPdSolve(const DenseKernels &kernels, int threads, int n, int nrhs, const double *a,
+                         const double *b, double *out);
+
+// out (n x n) = a^-1 by the factor above (the same checks), the columns of
+// the identity solved as solpd solves its right-hand sides.
+PdStatus ParallelPdInverse(const DenseKernels &kernels, int threads, int n, const double *a,
+                           double *out);
 
 }  // namespace kernels
 }  // namespace mtengrt
