@@ -110,6 +110,10 @@ struct Step {
   const DenseKernels *kernels;
   int n, first, depth, start, rest, blocks;
   double *u;
+  // The next step's diagonal block, factored by the task that updates it
+  // while the other tiles are updated (it depends on no other tile): false
+  // for a pivot that is not positive.
+  bool next_factored;
   double *At(int row, int column) const { return u + Offset(n, row, column); }
   int Begin(int block) const { return start + block * kBlock; }
   int End(int block) const { return std::min(n, start + (block + 1) * kBlock); }
@@ -124,16 +128,18 @@ void PanelBlock(void *context, int index) {
 }
 
 // One tile (row block i <= column block j) of the trailing update
-// a22 -= u12' u12; of a diagonal tile only the upper triangle.
+// a22 -= u12' u12; of a diagonal tile only the upper triangle. Tile 0, the
+// first taken, is the next diagonal block, factored here at once.
 void UpdateTile(void *context, int index) {
-  const Step &s = *static_cast<const Step *>(context);
+  Step &s = *static_cast<Step *>(context);
   int j = 0;
   while (index > j) index -= ++j;
   const int i = index;
   const int rows = s.Begin(i), columns = s.Begin(j);
   if (i == j) {
-    s.kernels->subtract_gram_upper(s.End(i) - rows, s.depth, s.At(s.first, rows), s.n,
-                                   s.At(rows, rows), s.n);
+    const int size = s.End(i) - rows;
+    s.kernels->subtract_gram_upper(size, s.depth, s.At(s.first, rows), s.n, s.At(rows, rows), s.n);
+    if (i == 0) s.next_factored = s.kernels->cholesky_block(size, s.At(rows, rows), s.n);
     return;
   }
   s.kernels->subtract_transposed_product(s.End(i) - rows, s.depth, s.End(j) - columns,
@@ -141,21 +147,23 @@ void UpdateTile(void *context, int index) {
                                          s.At(rows, columns), s.n);
 }
 
-// In place on u, which holds a's upper triangle: its factor. False for a
+// In place on u, which holds a's upper triangle: its factor, step by step
+// (each step's diagonal block factored by the step before). False for a
 // pivot that is not positive.
 bool BlockedFactor(const DenseKernels &kernels, int threads, int n, double *u) {
+  if (!kernels.cholesky_block(std::min(kBlock, n), u, n)) return false;
   for (int first = 0; first < n; first += kBlock) {
     const int depth = std::min(kBlock, n - first);
-    if (!kernels.cholesky_block(depth, u + Offset(n, first, first), n)) return false;
     const int start = first + depth, rest = n - start;
     if (rest == 0) break;
     const int blocks = (rest + kBlock - 1) / kBlock;
-    Step step{&kernels, n, first, depth, start, rest, blocks, u};
+    Step step{&kernels, n, first, depth, start, rest, blocks, u, false};
     ParallelFor(blocks, ThreadsFor(threads, blocks, 0.5 * depth * depth * rest, kStepWorkPerThread),
                 PanelBlock, &step);
     const int tiles = blocks * (blocks + 1) / 2;
     ParallelFor(tiles, ThreadsFor(threads, tiles, 0.5 * depth * rest * rest, kStepWorkPerThread),
                 UpdateTile, &step);
+    if (!step.next_factored) return false;
   }
   for (int i = 0; i < n; ++i) {
     if (!(u[Offset(n, i, i)] > 0.0)) return false;
