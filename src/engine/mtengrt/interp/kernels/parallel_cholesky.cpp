@@ -211,7 +211,7 @@ void ComputeBound(ConditionBounds &c, int index) {
 // not far enough from the limit does the estimate run.
 bool WellConditioned(const ConditionBounds &c, double norm) {
   const double bounded = 1.0 / (norm * c.bound[0] * c.bound[1]);
-  if (bounded > kBoundMargin * kSingularRcond) return true;
+  if (norm > 0.0 && bounded > kBoundMargin * kSingularRcond) return true;
   const FactorSolver solver{c.kernels, c.n, c.u};
   return Eigen::internal::rcond_estimate_helper(norm, solver) > kSingularRcond;
 }
