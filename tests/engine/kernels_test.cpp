@@ -9,6 +9,7 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/LU>
+#include <Eigen/QR>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -26,6 +27,7 @@
 #include "mtengrt/error_numbers.h"
 #include "mtengrt/interp/kernels/dense_kernels.h"
 #include "mtengrt/interp/kernels/kernel_pool.h"
+#include "mtengrt/interp/kernels/parallel_cholesky.h"
 #include "mtengrt/interp/kernels/parallel_kernels.h"
 #include "program_test_support.h"
 
@@ -190,6 +192,158 @@ TEST_P(KernelTable, ParallelInverseAgreesWithTheReference) {
   }
 }
 
+// ---- The blocked Cholesky factor and solve on the kernel threads ----
+
+using mtengrt::kernels::PdStatus;
+
+bool ExactZerosBelowTheDiagonal(const std::vector<double> &u, int n) {
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < i; ++j) {
+      if (u[static_cast<std::size_t>(i) * n + j] != 0.0) return false;
+    }
+  }
+  return true;
+}
+
+// Sizes with one, several and a partial last block; against Eigen's factor
+// and solve, and every thread count against the single-threaded result
+// (tolerance 1e-12, as for the other factorisations).
+TEST_P(KernelTable, ParallelCholeskyAndSolveAgreeOnEveryThreadCount) {
+  for (const int n : {100, 256, 301}) {
+    const std::vector<double> a = PositiveDefinite(n, 21);
+    const Eigen::LLT<RowMatrix> llt(ConstMap(a.data(), n, n));
+    const RowMatrix want = llt.matrixU().toDenseMatrix();
+    std::vector<double> single(static_cast<std::size_t>(n) * n, NAN);
+    ASSERT_EQ(mtengrt::kernels::ParallelCholesky(k(), 1, n, a.data(), single.data()),
+              PdStatus::kDone);
+    EXPECT_LT(RelativeError(single, want), 1e-12) << k().name << " " << n;
+    for (const int threads : {2, 3, 8}) {
+      std::vector<double> u(static_cast<std::size_t>(n) * n, NAN);
+      ASSERT_EQ(mtengrt::kernels::ParallelCholesky(k(), threads, n, a.data(), u.data()),
+                PdStatus::kDone);
+      EXPECT_LT(RelativeError(u, ConstMap(single.data(), n, n)), 1e-12)
+          << k().name << " " << n << " threads " << threads;
+      EXPECT_TRUE(ExactZerosBelowTheDiagonal(u, n)) << k().name << " " << n;
+    }
+    const RowMatrix inverse = llt.solve(RowMatrix::Identity(n, n));
+    for (const int threads : {1, 3}) {
+      std::vector<double> out(static_cast<std::size_t>(n) * n, NAN);
+      ASSERT_EQ(mtengrt::kernels::ParallelPdInverse(k(), threads, n, a.data(), out.data()),
+                PdStatus::kDone);
+      EXPECT_LT(RelativeError(out, inverse), 1e-12) << k().name << " " << n << " inverse";
+    }
+    for (const int nrhs : {1, 3, 40}) {
+      const std::vector<double> y = Random(n, nrhs, 22);
+      const RowMatrix solved = llt.solve(ConstMap(y.data(), n, nrhs));
+      std::vector<double> first(static_cast<std::size_t>(n) * nrhs, NAN);
+      ASSERT_EQ(
+          mtengrt::kernels::ParallelPdSolve(k(), 1, n, nrhs, a.data(), y.data(), first.data()),
+          PdStatus::kDone);
+      EXPECT_LT(RelativeError(first, solved), 1e-12) << k().name << " " << n << " rhs " << nrhs;
+      for (const int threads : {2, 3, 8}) {
+        std::vector<double> out(static_cast<std::size_t>(n) * nrhs, NAN);
+        ASSERT_EQ(mtengrt::kernels::ParallelPdSolve(k(), threads, n, nrhs, a.data(), y.data(),
+                                                    out.data()),
+                  PdStatus::kDone);
+        EXPECT_LT(RelativeError(out, ConstMap(first.data(), n, nrhs)), 1e-12)
+            << k().name << " " << n << " rhs " << nrhs << " threads " << threads;
+      }
+    }
+  }
+}
+
+// q diag(d) q' with q a random orthogonal matrix and d spread evenly on a
+// log scale from 1 down to 1 / condition.
+std::vector<double> WithCondition(int n, double condition, unsigned seed) {
+  const std::vector<double> r = Random(n, n, seed);
+  const RowMatrix q = Eigen::HouseholderQR<RowMatrix>(ConstMap(r.data(), n, n)).householderQ();
+  Eigen::VectorXd d(n);
+  for (int i = 0; i < n; ++i) d(i) = std::pow(condition, -static_cast<double>(i) / (n - 1));
+  RowMatrix a = q * d.asDiagonal() * q.transpose();
+  a = (0.5 * (a + a.transpose())).eval();
+  return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+// s p s for a well-conditioned p and s diagonal, spread evenly on a log
+// scale from 1 down to `smallest`: its factor is p's scaled, with every
+// pivot positive, but its condition is near 1 / smallest^2.
+std::vector<double> Scaled(int n, double smallest, unsigned seed) {
+  std::vector<double> a = PositiveDefinite(n, seed);
+  Eigen::VectorXd s(n);
+  for (int i = 0; i < n; ++i) s(i) = std::pow(smallest, static_cast<double>(i) / (n - 1));
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) a[static_cast<std::size_t>(i) * n + j] *= s(i) * s(j);
+  }
+  return a;
+}
+
+// The condition test decides as the full estimate of the table's own factor
+// does: well-conditioned and moderately ill-conditioned matrices pass (most
+// of these through the estimate, past the cheap bound), nearly singular
+// ones are refused, by a pivot or (the badly scaled one, whose pivots are
+// all positive) by the estimate, and so are indefinite ones; on one thread
+// and on several.
+TEST_P(KernelTable, ParallelCholeskyRefusesWhatTheTableFactorRefuses) {
+  const int n = 200;
+  struct Case {
+    const char *label;
+    std::vector<double> a;
+    bool passes;
+  };
+  std::vector<double> indefinite = PositiveDefinite(n, 23);
+  indefinite[static_cast<std::size_t>(150) * n + 150] = -1;  // in the second block
+  std::vector<double> semidefinite(static_cast<std::size_t>(n) * n, 1.0);
+  std::vector<Case> cases = {
+      {"condition 1e3", WithCondition(n, 1e3, 24), true},
+      {"condition 1e10", WithCondition(n, 1e10, 25), true},
+      {"condition 1e13", WithCondition(n, 1e13, 26), true},
+      {"condition 1e17", WithCondition(n, 1e17, 27), false},
+      {"condition 1e20", WithCondition(n, 1e20, 28), false},
+      {"scaled to 1e-6", Scaled(n, 1e-6, 32), true},
+      {"scaled to 1e-9", Scaled(n, 1e-9, 33), false},
+      {"indefinite", indefinite, false},
+      {"semidefinite", semidefinite, false},
+  };
+  const std::vector<double> y = Random(n, 2, 29);
+  std::vector<double> out(static_cast<std::size_t>(n) * n);
+  for (const Case &c : cases) {
+    EXPECT_EQ(k().cholesky(n, c.a.data(), out.data()), c.passes) << k().name << " " << c.label;
+    const PdStatus want = c.passes ? PdStatus::kDone : PdStatus::kNotPositiveDefinite;
+    for (const int threads : {1, 3}) {
+      EXPECT_EQ(mtengrt::kernels::ParallelCholesky(k(), threads, n, c.a.data(), out.data()), want)
+          << k().name << " " << c.label << " threads " << threads;
+      EXPECT_EQ(
+          mtengrt::kernels::ParallelPdSolve(k(), threads, n, 2, c.a.data(), y.data(), out.data()),
+          want)
+          << k().name << " " << c.label << " threads " << threads;
+      EXPECT_EQ(mtengrt::kernels::ParallelPdInverse(k(), threads, n, c.a.data(), out.data()), want)
+          << k().name << " " << c.label << " threads " << threads;
+    }
+  }
+}
+
+// A missing or infinite element anywhere, also below the diagonal where the
+// factor never reads, is reported as such, not as an indefinite matrix.
+TEST_P(KernelTable, ParallelCholeskyReportsElementsThatAreNotFinite) {
+  const int n = 150;
+  const std::vector<double> y = Random(n, 1, 31);
+  std::vector<double> out(static_cast<std::size_t>(n) * n);
+  struct Spot {
+    int row, column;
+    double value;
+  };
+  for (const Spot &spot : {Spot{140, 3, NAN}, Spot{0, 149, INFINITY}, Spot{77, 77, -INFINITY}}) {
+    std::vector<double> a = PositiveDefinite(n, 30);
+    a[static_cast<std::size_t>(spot.row) * n + spot.column] = spot.value;
+    EXPECT_EQ(mtengrt::kernels::ParallelCholesky(k(), 2, n, a.data(), out.data()),
+              PdStatus::kNotFinite)
+        << spot.row << "," << spot.column;
+    EXPECT_EQ(mtengrt::kernels::ParallelPdSolve(k(), 2, n, 1, a.data(), y.data(), out.data()),
+              PdStatus::kNotFinite)
+        << spot.row << "," << spot.column;
+  }
+}
+
 // Singular: a repeated row, all zeros, a pivot lost to rounding. Not
 // positive definite: indefinite, semidefinite, negative.
 TEST_P(KernelTable, SingularAndIndefiniteMatricesAreRefused) {
@@ -279,6 +433,22 @@ TEST_F(EngineKernels, OperatorsMatchTheReferenceOnEveryTable) {
   }
 }
 
+// Above the factor's block size, on three kernel threads: the engine's
+// results are the blocked factor's, with the same reference as above.
+TEST_F(EngineKernels, CholeskyAndSolveOfSeveralBlocksMatchTheReference) {
+  const int n = 300;
+  const std::vector<double> s = PositiveDefinite(n, 41), y = Random(n, 5, 42);
+  Put("s", n, n, s);
+  Put("y", n, 5, y);
+  const Eigen::LLT<RowMatrix> llt(ConstMap(s.data(), n, n));
+  mtengrt::kernels::LimitKernelThreads(3);
+  Output("c = chol(s); q = solpd(y, s); i = invpd(s);");
+  mtengrt::kernels::LimitKernelThreads(0);
+  EXPECT_LT(RelativeError(Values("c", n, n), llt.matrixU().toDenseMatrix()), 1e-12);
+  EXPECT_LT(RelativeError(Values("q", n, 5), llt.solve(ConstMap(y.data(), n, 5))), 1e-12);
+  EXPECT_LT(RelativeError(Values("i", n, n), llt.solve(RowMatrix::Identity(n, n))), 1e-12);
+}
+
 TEST_F(EngineKernels, SingularAndIndefiniteMatricesGiveTheirErrors) {
   const int n = 96;
   std::vector<double> x = Invertible(n, 15);
@@ -286,6 +456,10 @@ TEST_F(EngineKernels, SingularAndIndefiniteMatricesGiveTheirErrors) {
   Put("x", n, n, x);
   Put("y", n, 1, Random(n, 1, 16));
   Put("m", n, n, std::vector<double>(static_cast<std::size_t>(n) * n, 1.0));
+  // Missing below the diagonal, which the factor never reads.
+  std::vector<double> missing = PositiveDefinite(200, 17);
+  missing[static_cast<std::size_t>(150) * 200 + 3] = NAN;
+  Put("w", 200, 200, missing);
   struct Case {
     const char *program;
     int error;
@@ -294,7 +468,10 @@ TEST_F(EngineKernels, SingularAndIndefiniteMatricesGiveTheirErrors) {
        {Case{"z = inv(x);", mtengrt::kSingularMatrix}, Case{"z = y / x;", mtengrt::kSingularMatrix},
         Case{"z = chol(m);", mtengrt::kNotPositiveDefinite},
         Case{"z = solpd(y, m);", mtengrt::kNotPositiveDefinite},
-        Case{"z = chol(m[., 1:95]);", mtengrt::kNonconformable}}) {
+        Case{"z = chol(m[., 1:95]);", mtengrt::kNonconformable},
+        Case{"z = chol(w);", mtengrt::kBadArgument}, Case{"z = invpd(w);", mtengrt::kBadArgument},
+        Case{"z = invpd(m);", mtengrt::kNotPositiveDefinite},
+        Case{"z = solpd(w[., 1], w);", mtengrt::kBadArgument}}) {
     const RunResult r = Run(c.program);
     EXPECT_EQ(r.error, c.error) << c.program << " " << r.errorText;
   }

@@ -13,6 +13,7 @@
 #include "diagnostics.h"
 #include "kernels/dense_kernels.h"
 #include "kernels/kernel_pool.h"
+#include "kernels/parallel_cholesky.h"
 #include "kernels/parallel_kernels.h"
 #include "least_squares.h"
 
@@ -35,11 +36,20 @@ void RequireSquare(const MatView &x, const char *what) {
     ThrowWhat(kNonconformable, std::string(what) + " of a " + Shape(x) + " matrix");
 }
 
+[[noreturn]] void ThrowNotFinite(const char *what) {
+  ThrowWhat(kBadArgument, std::string(what) + " of a matrix with missing or infinite values");
+}
+
 void RequireFinite(const MatView &x, const char *what) {
   for (std::size_t i = 0; i < x.size(); ++i) {
-    if (!std::isfinite(x.data[i]))
-      ThrowWhat(kBadArgument, std::string(what) + " of a matrix with missing or infinite values");
+    if (!std::isfinite(x.data[i])) ThrowNotFinite(what);
   }
+}
+
+// The errors of the kernels' positive definite factor.
+void RequireFactored(kernels::PdStatus status, const char *what) {
+  if (status == kernels::PdStatus::kNotFinite) ThrowNotFinite(what);
+  if (status == kernels::PdStatus::kNotPositiveDefinite) ThrowWhat(kNotPositiveDefinite, what);
 }
 
 // A reciprocal condition below this makes a matrix singular for our
@@ -142,6 +152,13 @@ Val Inverse(const MatView &x) {
 }
 
 Val InversePd(const MatView &x) {
+  if (x.rows == x.cols && OnKernels(x.rows, x.rows, x.rows)) {
+    NewMatrix out(x.rows, x.cols);
+    RequireFactored(
+        kernels::ParallelPdInverse(Kernels(), kernels::KernelThreads(), x.rows, x.data, out.data()),
+        "invpd");
+    return out.Finish();
+  }
   const auto llt = Llt(x, "invpd");
   return Fill(x.rows, x.cols, llt.solve(RowMatrix::Identity(x.rows, x.cols)));
 }
@@ -157,9 +174,10 @@ double Determinant(const MatView &x) {
 
 Val Cholesky(const MatView &x) {
   if (x.rows == x.cols && OnKernels(x.rows, x.rows, x.rows)) {
-    RequireFinite(x, "chol");
     NewMatrix out(x.rows, x.cols);
-    if (!Kernels().cholesky(x.rows, x.data, out.data())) ThrowWhat(kNotPositiveDefinite, "chol");
+    RequireFactored(
+        kernels::ParallelCholesky(Kernels(), kernels::KernelThreads(), x.rows, x.data, out.data()),
+        "chol");
     return out.Finish();
   }
   const auto llt = Llt(x, "chol");
@@ -169,10 +187,10 @@ Val Cholesky(const MatView &x) {
 Val SolvePd(const MatView &b, const MatView &a) {
   if (a.rows != b.rows) ThrowWhat(kNonconformable, "solpd of " + Shape(b) + " and " + Shape(a));
   if (a.rows == a.cols && OnKernels(a.rows, a.rows, a.rows)) {
-    RequireFinite(a, "solpd");
     NewMatrix out(a.cols, b.cols);
-    if (!Kernels().pd_solve(a.rows, b.cols, a.data, b.data, out.data()))
-      ThrowWhat(kNotPositiveDefinite, "solpd");
+    RequireFactored(kernels::ParallelPdSolve(Kernels(), kernels::KernelThreads(), a.rows, b.cols,
+                                             a.data, b.data, out.data()),
+                    "solpd");
     return out.Finish();
   }
   const auto llt = Llt(a, "solpd");

@@ -11,6 +11,7 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/LU>
+#include <cmath>
 #include <limits>
 
 #ifndef MTENGRT_KERNEL_ISA
@@ -109,6 +110,82 @@ bool PdSolve(int n, int nrhs, const double *a, const double *b, double *out) {
   return true;
 }
 
+// ---- The steps of the blocked Cholesky factor ----
+
+using StridedMap = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
+using ConstStridedMap = Eigen::Map<const RowMatrix, 0, Eigen::OuterStride<>>;
+
+StridedMap Strided(double *data, int rows, int cols, int ld) {
+  return StridedMap(data, rows, cols, Eigen::OuterStride<>(ld));
+}
+
+ConstStridedMap Strided(const double *data, int rows, int cols, int ld) {
+  return ConstStridedMap(data, rows, cols, Eigen::OuterStride<>(ld));
+}
+
+bool CholeskyBlock(int n, double *a, int ld) {
+  StridedMap block = Strided(a, n, n, ld);
+  const Eigen::LLT<Eigen::Ref<RowMatrix, 0, Eigen::OuterStride<>>, Eigen::Upper> llt(block);
+  return llt.info() == Eigen::Success;
+}
+
+void UpperTransposedSolve(int n, const double *u, int ldu, int ncols, double *b, int ldb) {
+  StridedMap columns = Strided(b, n, ncols, ldb);
+  const auto factor = Strided(u, n, n, ldu).triangularView<Eigen::Upper>();
+  factor.transpose().solveInPlace(columns);
+}
+
+void SubtractTransposedProduct(int m, int k, int n, const double *a, int lda, const double *b,
+                               int ldb, double *c, int ldc) {
+  Strided(c, m, n, ldc).noalias() -= Strided(a, k, m, lda).transpose() * Strided(b, k, n, ldb);
+}
+
+void SubtractGramUpper(int n, int k, const double *a, int lda, double *c, int ldc) {
+  const auto panel = Strided(a, k, n, lda);
+  Strided(c, n, n, ldc).triangularView<Eigen::Upper>() -= panel.transpose() * panel;
+}
+
+void PdSolveFactored(int n, const double *u, int nrhs, double *b, int ldb) {
+  const auto factor = ConstMap(u, n, n).triangularView<Eigen::Upper>();
+  if (nrhs == 1 && ldb == 1) {
+    Eigen::Map<Eigen::VectorXd> column(b, n);
+    factor.transpose().solveInPlace(column);
+    factor.solveInPlace(column);
+    return;
+  }
+  StridedMap columns = Strided(b, n, nrhs, ldb);
+  factor.transpose().solveInPlace(columns);
+  factor.solveInPlace(columns);
+}
+
+// Both solves run along the rows of u, which are contiguous.
+double ComparisonInverseBound(int n, const double *u, bool transposed) {
+  const ConstMap factor(u, n, n);
+  Eigen::VectorXd x(n);
+  if (!transposed) {
+    // x_i = (1 + sum_{j>i} |u_ij| x_j) / |u_ii|, from the last row up.
+    for (int i = n - 1; i >= 0; --i) {
+      const int rest = n - 1 - i;
+      x(i) = (1.0 + factor.row(i).tail(rest).cwiseAbs().dot(x.tail(rest))) / std::abs(factor(i, i));
+    }
+  } else {
+    // x_i = (1 + sum_{j<i} |u_ji| x_j) / |u_ii|: row i, once solved, adds
+    // its part to the sums of the later rows (kept in x meanwhile).
+    x.setZero();
+    for (int i = 0; i < n; ++i) {
+      const int rest = n - 1 - i;
+      x(i) = (1.0 + x(i)) / std::abs(factor(i, i));
+      x.tail(rest) += x(i) * factor.row(i).tail(rest).cwiseAbs().transpose();
+    }
+  }
+  // A NaN (an infinite bound times a zero element) is kept, not skipped.
+  double largest = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (!(x(i) <= largest)) largest = x(i);
+  }
+  return largest;
+}
+
 #define MTENGRT_STRINGIFY2(x) #x
 #define MTENGRT_STRINGIFY(x) MTENGRT_STRINGIFY2(x)
 
@@ -119,7 +196,13 @@ const DenseKernels kTable = {MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA),
                              LuFactor,
                              LuSolveFactored,
                              Cholesky,
-                             PdSolve};
+                             PdSolve,
+                             CholeskyBlock,
+                             UpperTransposedSolve,
+                             SubtractTransposedProduct,
+                             SubtractGramUpper,
+                             PdSolveFactored,
+                             ComparisonInverseBound};
 
 }  // namespace
 

@@ -30,6 +30,31 @@ struct DenseKernels {
   bool (*cholesky)(int n, const double *a, double *u);
   // out (n x nrhs) with a out = b, a symmetric positive definite.
   bool (*pd_solve)(int n, int nrhs, const double *a, const double *b, double *out);
+
+  // ---- The steps of the blocked Cholesky factor (parallel_cholesky.h) ----
+  // On blocks of a larger row-major matrix whose rows are `ld` apart; only
+  // upper triangles are read.
+  // In place: the upper triangle of a (n x n) becomes its factor; the
+  // strictly lower part is left as it was. False only for a pivot that is
+  // not positive (no condition test here).
+  bool (*cholesky_block)(int n, double *a, int ld);
+  // In place: b (n x ncols) becomes u^-T b, u (n x n) upper triangular.
+  void (*upper_transposed_solve)(int n, const double *u, int ldu, int ncols, double *b, int ldb);
+  // c (m x n) -= a' b, with a (k x m) and b (k x n).
+  void (*subtract_transposed_product)(int m, int k, int n, const double *a, int lda,
+                                      const double *b, int ldb, double *c, int ldc);
+  // The upper triangle of c (n x n) -= a' a, with a (k x n); the strictly
+  // lower part is left as it was.
+  void (*subtract_gram_upper)(int n, int k, const double *a, int lda, double *c, int ldc);
+  // In place: the columns of b (n x nrhs, rows ldb apart) become
+  // (u'u)^-1 b for an upper factor u (n x n, rows n apart).
+  void (*pd_solve_factored)(int n, const double *u, int nrhs, double *b, int ldb);
+  // The largest element of M^-1 e (transposed: of M^-T e), e all ones and
+  // M the comparison matrix of the upper triangular u (n x n, rows n apart:
+  // |diagonal|, minus |off-diagonal|). Since |u^-1| <= M^-1 element by
+  // element, it bounds the infinity norm (transposed: the 1-norm) of u^-1
+  // from above. Infinite or NaN when the bound overflows.
+  double (*comparison_inverse_bound)(int n, const double *u, bool transposed);
 };
 
 // The table for this processor: AVX2 with FMA where the processor and the
