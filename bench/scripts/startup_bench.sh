@@ -11,8 +11,8 @@
 #   bench/scripts/startup_bench.sh            # this tree (native preset)
 #   bench/scripts/startup_bench.sh main       # and the tree of a git ref, for before/after
 #
-# A ref is exported with `git archive` into build/startup-<ref>/src and its
-# host built there (bridge, engine, host only) with the native preset's build
+# A ref is exported with `git archive` into build/startup-<ref>/src (again
+# only when it has moved) and its host built there (bridge, engine, host only) with the native preset's build
 # type. RUNS (default 200) runs per program.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -25,10 +25,15 @@ programs=("this tree=build/native/bin/vantrel")
 
 if [[ $# -ge 1 ]]; then
   ref=$1
+  commit=$(git rev-parse --verify "$ref^{commit}")
   dir=build/startup-${ref//[^A-Za-z0-9._-]/_}
-  rm -rf "$dir/src"
-  mkdir -p "$dir/src"
-  git archive "$ref" | tar -x -C "$dir/src"
+  # Exported again only when the ref has moved, so that a rerun rebuilds nothing.
+  if [[ "$(cat "$dir/commit" 2>/dev/null)" != "$commit" ]]; then
+    rm -rf "$dir/src" "$dir/commit"
+    mkdir -p "$dir/src"
+    git archive "$commit" | tar -x -C "$dir/src"
+    echo "$commit" >"$dir/commit"
+  fi
   cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build "$dir/build" --target vantrel mtengrt >/dev/null
