@@ -8,12 +8,14 @@
 # instructions of one run: from `perf stat` where the processor's counters
 # are readable, else from valgrind (callgrind, user-mode instructions).
 #
-#   bench/scripts/startup_bench.sh            # this tree (native preset)
-#   bench/scripts/startup_bench.sh main       # and the tree of a git ref, for before/after
+#   bench/scripts/startup_bench.sh                 # this tree (native preset)
+#   bench/scripts/startup_bench.sh main            # and the trees of git refs, for before/after
+#   taskset -c 2 bench/scripts/startup_bench.sh    # on one processor
 #
-# A ref is exported with `git archive` into build/startup-<ref>/src (again
-# only when it has moved) and its host built there (bridge, engine, host only) with the native preset's build
-# type. RUNS (default 200) runs per program.
+# Each ref is exported with `git archive` into build/startup-<ref>/src (again
+# only when it has moved) and its host built there (bridge, engine and host
+# only) with the native preset's build type. RUNS (default 200) runs per
+# program.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -23,8 +25,7 @@ cmake --preset native >/dev/null
 cmake --build --preset native --target vantrel mtengrt >/dev/null
 programs=("this tree=build/native/bin/vantrel")
 
-if [[ $# -ge 1 ]]; then
-  ref=$1
+for ref in "$@"; do
   commit=$(git rev-parse --verify "$ref^{commit}")
   dir=build/startup-${ref//[^A-Za-z0-9._-]/_}
   # Exported again only when the ref has moved, so that a rerun rebuilds nothing.
@@ -38,10 +39,10 @@ if [[ $# -ge 1 ]]; then
     -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build "$dir/build" --target vantrel mtengrt >/dev/null
   programs+=("$ref=$dir/build/bin/vantrel")
-fi
+done
 
 python3 - "${RUNS:-200}" "${programs[@]}" <<'EOF'
-import os, random, resource, shutil, statistics, subprocess, sys, time
+import os, random, shutil, statistics, subprocess, sys, time
 
 runs = int(sys.argv[1])
 cases = [("lua5.4 -e ''", ["lua5.4", "-e", ""])]
