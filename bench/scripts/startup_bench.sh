@@ -89,8 +89,8 @@ for _ in range(runs):
         wall, cpu = one_run(argv)
         walls[label].append(wall)
         cpus[label].append(cpu)
-print("one-shot runs, %d each, medians (%d cores, load %s, after %s)" % (
-    runs, os.cpu_count(), " ".join(load), " ".join(open("/proc/loadavg").read().split()[:3])))
+print("one-shot runs, %d each, medians (%d usable processors, load %s, after %s)" % (
+    runs, len(os.sched_getaffinity(0)), " ".join(load), " ".join(open("/proc/loadavg").read().split()[:3])))
 for label, argv in cases:
     print("  %-40s wall %6.2f ms  processor %6.2f ms  instructions %s" % (
         label, 1e3 * statistics.median(walls[label]), 1e3 * statistics.median(cpus[label]),
