@@ -43,7 +43,11 @@ bool EnginePathBesideBridge(std::string *path, std::string *problem) {
 }
 
 LibraryHandle OpenLibrary(const std::string &path, std::string *problem) {
-  void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazily bound: a run binds only the system functions it calls (about a
+  // sixth of a one-shot run's instructions went to binding all of them).
+  // The engine is linked with every symbol resolved, and the loader still
+  // checks the versions of the system libraries it needs here.
+  void *library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) *problem = LastLoaderError(path);
   return library;
 }
