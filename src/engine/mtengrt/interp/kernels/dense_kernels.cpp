@@ -17,6 +17,8 @@
 #define MTENGRT_KERNEL_ISA baseline
 #endif
 
+#include "qr_kernels.h"
+
 namespace mtengrt {
 namespace kernels {
 namespace MTENGRT_KERNEL_ISA {
@@ -119,7 +121,10 @@ const DenseKernels kTable = {MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA),
                              LuFactor,
                              LuSolveFactored,
                              Cholesky,
-                             PdSolve};
+                             PdSolve,
+                             // Least squares
+                             QrUpper,
+                             ResidualCorrelation};
 
 }  // namespace
 
