@@ -175,6 +175,8 @@ Val ExtendedSolve(const MatView &y, const MatView &x, const std::vector<double> 
 
 // Set by the test hook: every problem takes the double QR first.
 std::atomic<bool> force_double_qr{false};
+// For the test hook: the path of the latest solve.
+std::atomic<bool> latest_kept_double{false};
 
 // Largest magnitude the double path takes: the baseline kernels split
 // factors (Dekker's product), which overflows near 2^996.
@@ -252,13 +254,17 @@ Val FinishRows(const std::vector<double> &b, int rows, int cols,
 
 void ForceDoubleQr(bool force) { force_double_qr.store(force, std::memory_order_relaxed); }
 
+bool LatestSolveKeptDoubleQr() { return latest_kept_double.load(std::memory_order_relaxed); }
+
 Val AccurateLeastSquares(const MatView &y, const MatView &x, const char *what) {
   const std::vector<double> scales = ColumnScales(x);
   const double work = static_cast<double>(x.rows) * x.cols * x.cols;
+  latest_kept_double.store(false, std::memory_order_relaxed);
   if (work <= kExtendedWork && !force_double_qr.load(std::memory_order_relaxed))
     return ExtendedSolve(y, x, scales, what);
   std::vector<double> b;
   if (!DoubleSolve(y, x, scales, b)) return ExtendedSolve(y, x, scales, what);
+  latest_kept_double.store(true, std::memory_order_relaxed);
   return FinishRows(b, x.cols, y.cols, scales);
 }
 

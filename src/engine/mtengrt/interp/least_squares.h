@@ -33,6 +33,9 @@ int NumericalRank(const MatView &x);
 // Test hook: while set, problems of every size take the double QR first
 // (and the long double way only where its rank or condition sends them).
 void ForceDoubleQr(bool force);
+// Test hook: whether the latest solve (any thread) kept the double QR's
+// result rather than going the long double way.
+bool LatestSolveKeptDoubleQr();
 
 }  // namespace interp
 }  // namespace mtengrt
