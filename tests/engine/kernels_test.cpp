@@ -252,7 +252,8 @@ TEST_P(KernelTable, QrFactorOfRowBlocksMatchesTheWholeMatrix) {
     for (int i = 0; i < s.rows; ++i) {
       for (int j = 0; j < s.cols; ++j)
         whole(i, j) = x[static_cast<std::size_t>(i) * s.cols + j] * scales[j];
-      for (int j = 0; j < s.rhs; ++j) whole(i, s.cols + j) = y[static_cast<std::size_t>(i) * s.rhs + j];
+      for (int j = 0; j < s.rhs; ++j)
+        whole(i, s.cols + j) = y[static_cast<std::size_t>(i) * s.rhs + j];
     }
     const Eigen::HouseholderQR<RowMatrix> qr(whole);
     RowMatrix want = RowMatrix::Zero(width, width);
@@ -287,8 +288,8 @@ TEST_P(KernelTable, QrFactorOfRowBlocksMatchesTheWholeMatrix) {
 TEST_P(KernelTable, ResidualCorrelationIsExactWhereDoublesCancel) {
   const int rows = 2500, cols = 6, rhs = 2;
   std::mt19937_64 generator(31);
-  std::vector<double> x(static_cast<std::size_t>(rows) * cols), b(static_cast<std::size_t>(rhs) * cols),
-      y(static_cast<std::size_t>(rows) * rhs);
+  std::vector<double> x(static_cast<std::size_t>(rows) * cols),
+      b(static_cast<std::size_t>(rhs) * cols), y(static_cast<std::size_t>(rows) * rhs);
   std::vector<long long> whole_x(x.size()), whole_b(b.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
     whole_x[i] = static_cast<long long>(generator() % 127) - 63;
@@ -304,8 +305,10 @@ TEST_P(KernelTable, ResidualCorrelationIsExactWhereDoublesCancel) {
     for (int k = 0; k < rhs; ++k) {
       long long fit = 0;  // |fit| < 6 * 63 * 2^53 < 2^62
       for (int j = 0; j < cols; ++j)
-        fit += whole_x[static_cast<std::size_t>(i) * cols + j] * whole_b[static_cast<std::size_t>(k) * cols + j];
-      const double rounded = static_cast<double>(fit + static_cast<long long>(generator() % 2001) - 1000);
+        fit += whole_x[static_cast<std::size_t>(i) * cols + j] *
+               whole_b[static_cast<std::size_t>(k) * cols + j];
+      const double rounded =
+          static_cast<double>(fit + static_cast<long long>(generator() % 2001) - 1000);
       y[static_cast<std::size_t>(i) * rhs + k] = std::ldexp(rounded, -53);
       residual[static_cast<std::size_t>(i) * rhs + k] = static_cast<long long>(rounded) - fit;
     }
@@ -315,7 +318,8 @@ TEST_P(KernelTable, ResidualCorrelationIsExactWhereDoublesCancel) {
     for (int j = 0; j < cols; ++j) {
       long long sum = 0;
       for (int i = 0; i < rows; ++i)
-        sum += whole_x[static_cast<std::size_t>(i) * cols + j] * residual[static_cast<std::size_t>(i) * rhs + k];
+        sum += whole_x[static_cast<std::size_t>(i) * cols + j] *
+               residual[static_cast<std::size_t>(i) * rhs + k];
       want[static_cast<std::size_t>(k) * cols + j] = std::ldexp(static_cast<double>(sum), -53);
     }
   }

@@ -4,6 +4,8 @@
 // sets forced through it against their certified values, a large
 // regression against long double normal equations, and dependent columns
 // refused as on the long double path.
+#include "mtengrt/interp/least_squares.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 
 #include "mtengrt/interp/kernels/dense_kernels.h"
 #include "mtengrt/interp/kernels/kernel_pool.h"
-#include "mtengrt/interp/least_squares.h"
 #include "nist_data.h"
 #include "program_test_support.h"
 
@@ -37,7 +38,7 @@ struct KernelSetup {
 };
 
 const KernelSetup kSetups[] = {{false, 1}, {false, 2}, {false, 3}, {false, 8},
-                         {true, 1},  {true, 2},  {true, 3},  {true, 8}};
+                               {true, 1},  {true, 2},  {true, 3},  {true, 8}};
 
 class LargeLeastSquares : public ProgramTest {
  protected:
@@ -68,10 +69,9 @@ struct NistCase {
 };
 
 const NistCase kNistCases[] = {
-    {"Norris", true, 9},     {"Pontius", true, 9},    {"NoInt1", true, 9},
-    {"NoInt2", true, 9},     {"Filip", false, 7.5},   {"Longley", true, 9},
-    {"Wampler1", true, 9},   {"Wampler2", true, 9},   {"Wampler3", true, 9},
-    {"Wampler4", true, 9},   {"Wampler5", true, 9},
+    {"Norris", true, 9},   {"Pontius", true, 9},  {"NoInt1", true, 9},   {"NoInt2", true, 9},
+    {"Filip", false, 7.5}, {"Longley", true, 9},  {"Wampler1", true, 9}, {"Wampler2", true, 9},
+    {"Wampler3", true, 9}, {"Wampler4", true, 9}, {"Wampler5", true, 9},
 };
 
 TEST_F(LargeLeastSquares, NistSetsThroughTheDoubleQrKeepTheirDigits) {
@@ -116,7 +116,8 @@ TEST_F(LargeLeastSquares, LargeRegressionMatchesLongDoubleNormalEquations) {
     for (int i = 0; i < p; ++i) {
       const long double xi = x[static_cast<std::size_t>(r) * p + i];
       for (int j = 0; j < p; ++j) a[i * (p + q) + j] += xi * x[static_cast<std::size_t>(r) * p + j];
-      for (int k = 0; k < q; ++k) a[i * (p + q) + p + k] += xi * y[static_cast<std::size_t>(r) * q + k];
+      for (int k = 0; k < q; ++k)
+        a[i * (p + q) + p + k] += xi * y[static_cast<std::size_t>(r) * q + k];
     }
   }
   for (int c = 0; c < p; ++c) {

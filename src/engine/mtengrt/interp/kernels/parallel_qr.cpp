@@ -32,8 +32,8 @@ void QrBlock(void *context, int index) {
   const int first = index * p.block_rows;
   const int count = std::min(p.block_rows, p.rows - first);
   const int width = p.cols + p.rhs;
-  p.kernels->qr_upper(count, p.cols, p.x + static_cast<std::size_t>(first) * p.ldx, p.ldx,
-                      p.scales, p.rhs,
+  p.kernels->qr_upper(count, p.cols, p.x + static_cast<std::size_t>(first) * p.ldx, p.ldx, p.scales,
+                      p.rhs,
                       p.y == nullptr ? nullptr : p.y + static_cast<std::size_t>(first) * p.ldy,
                       p.ldy, p.stacked + static_cast<std::size_t>(index) * width * width);
 }
@@ -50,9 +50,9 @@ void ResidualBlock(void *context, int index) {
   const int first = index * kResidualRows;
   const int count = std::min(kResidualRows, p.rows - first);
   const std::size_t offset = static_cast<std::size_t>(index) * p.rhs * p.cols;
-  p.kernels->residual_correlation(count, p.cols, p.rhs, p.x + static_cast<std::size_t>(first) * p.ldx,
-                                  p.ldx, p.y + static_cast<std::size_t>(first) * p.ldy, p.ldy, p.b,
-                                  p.hi + offset, p.lo + offset);
+  p.kernels->residual_correlation(
+      count, p.cols, p.rhs, p.x + static_cast<std::size_t>(first) * p.ldx, p.ldx,
+      p.y + static_cast<std::size_t>(first) * p.ldy, p.ldy, p.b, p.hi + offset, p.lo + offset);
 }
 
 }  // namespace

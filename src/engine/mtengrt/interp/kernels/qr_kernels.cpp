@@ -56,9 +56,8 @@ inline void TwoProduct(T a, T b, T &p, T &e);
 template <>
 inline void TwoProduct(Lanes a, Lanes b, Lanes &p, Lanes &e) {
   p = a * b;
-  e = reinterpret_cast<Lanes>(_mm256_fmsub_pd(reinterpret_cast<__m256d>(a),
-                                              reinterpret_cast<__m256d>(b),
-                                              reinterpret_cast<__m256d>(p)));
+  e = reinterpret_cast<Lanes>(_mm256_fmsub_pd(
+      reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b), reinterpret_cast<__m256d>(p)));
 }
 template <>
 inline void TwoProduct(double a, double b, double &p, double &e) {
