@@ -68,7 +68,7 @@ uptime
 build/native/bin/numerics_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=csv "$@"
 echo "== one core (taskset -c $core)"
-taskset -c "$core" build/native/bin/numerics_bench --benchmark_filter='BM_Engine|/1/' \
+taskset -c "$core" build/native/bin/numerics_bench --benchmark_filter='BM_Engine|BM_Plain|/1/' \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$one" --benchmark_out_format=csv "$@"
 uptime
@@ -83,6 +83,8 @@ best() {
 echo
 echo "least squares 100000x20, engine / plain double QR (row-major): $(ratio "$(median "$out" BM_EngineLeastSquares100000x20)" "$(median "$out" BM_PlainQrLeastSquares100000x20)") (goal <= 1.5)"
 echo "least squares 100000x20, engine / plain double QR (column copy): $(ratio "$(median "$out" BM_EngineLeastSquares100000x20)" "$(median "$out" BM_PlainColumnQrLeastSquares100000x20)") (goal <= 1.5)"
+# The plain QRs run on one thread: on one core the engine's threads are out of it too.
+echo "least squares 100000x20 on one core, engine / plain double QR (column copy): $(ratio "$(median "$one" BM_EngineLeastSquares100000x20)" "$(median "$one" BM_PlainColumnQrLeastSquares100000x20)") (goal <= 1.5)"
 for pair in "MatMul1000 BlasMatMul1000 1000x1000 product" "Inv500 LapackInv500 500x500 inverse" \
             "Solve10000x50 LapackSolve10000x50 y/x with 10000x50 x" \
             "Chol1000 LapackChol1000 1000x1000 chol" "Solpd1000 LapackSolpd1000 1000x1000 solpd"; do

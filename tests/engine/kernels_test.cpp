@@ -29,6 +29,7 @@
 #include "mtengrt/interp/kernels/kernel_pool.h"
 #include "mtengrt/interp/kernels/parallel_cholesky.h"
 #include "mtengrt/interp/kernels/parallel_kernels.h"
+#include "mtengrt/interp/kernels/parallel_qr.h"
 #include "program_test_support.h"
 
 namespace enginetest {
@@ -375,6 +376,113 @@ TEST_P(KernelTable, SingularAndIndefiniteMatricesAreRefused) {
   for (const auto *a : {&indefinite, &semidefinite, &negative}) {
     EXPECT_FALSE(k().cholesky(n, a->data(), out.data())) << k().name;
     EXPECT_FALSE(k().pd_solve(n, 1, a->data(), y.data(), out.data())) << k().name;
+  }
+}
+
+// ---- Least squares ----
+
+struct QrShape {
+  int rows, cols, rhs;
+};
+
+// One block; fewer rows than columns; several blocks whose stacked factors
+// fit one block; and so many blocks that the stacked factors are split
+// again.
+const QrShape kQrShapes[] = {{40, 7, 1}, {3, 5, 1}, {3000, 30, 2}, {200000, 3, 0}};
+
+// The triangular factor of [x S | y] from the row blocks on 1, 2, 3 and 8
+// threads against Eigen's Householder QR of the whole matrix at once: the
+// same up to the sign of each row (within 1e-13 of the largest element, the
+// matrix being well conditioned), exact zeros below the diagonal, and the
+// same bits for every thread count.
+TEST_P(KernelTable, QrFactorOfRowBlocksMatchesTheWholeMatrix) {
+  for (const QrShape &s : kQrShapes) {
+    const int width = s.cols + s.rhs;
+    const std::vector<double> x = Random(s.rows, s.cols, 21), y = Random(s.rows, s.rhs, 22);
+    std::vector<double> scales(static_cast<std::size_t>(s.cols));
+    for (int j = 0; j < s.cols; ++j) scales[j] = std::ldexp(1.0, j % 5 - 2);
+    RowMatrix whole(s.rows, width);
+    for (int i = 0; i < s.rows; ++i) {
+      for (int j = 0; j < s.cols; ++j)
+        whole(i, j) = x[static_cast<std::size_t>(i) * s.cols + j] * scales[j];
+      for (int j = 0; j < s.rhs; ++j)
+        whole(i, s.cols + j) = y[static_cast<std::size_t>(i) * s.rhs + j];
+    }
+    const Eigen::HouseholderQR<RowMatrix> qr(whole);
+    RowMatrix want = RowMatrix::Zero(width, width);
+    const int filled = std::min(s.rows, width);
+    want.topRows(filled) = qr.matrixQR().topRows(filled).triangularView<Eigen::Upper>();
+    std::vector<double> first;
+    for (const int threads : {1, 2, 3, 8}) {
+      const std::string label = std::string(k().name) + " " + std::to_string(s.rows) + "x" +
+                                std::to_string(width) + " threads " + std::to_string(threads);
+      std::vector<double> r(static_cast<std::size_t>(width) * width, NAN);
+      mtengrt::kernels::ParallelQrUpper(k(), threads, s.rows, s.cols, x.data(), s.cols,
+                                        scales.data(), s.rhs, y.data(), s.rhs, r.data());
+      RowMatrix got = ConstMap(r.data(), width, width);
+      for (int i = 0; i < width; ++i) {
+        for (int j = 0; j < i; ++j) ASSERT_EQ(got(i, j), 0.0) << label << " at " << i << "," << j;
+        if ((got(i, i) < 0) != (want(i, i) < 0)) got.row(i) *= -1;
+      }
+      EXPECT_LT(RelativeError(std::vector<double>(got.data(), got.data() + got.size()), want),
+                1e-13)
+          << label;
+      if (first.empty()) first = r;
+      EXPECT_EQ(r, first) << label << ": another thread count gave other bits";
+    }
+  }
+}
+
+// x'(y - x b) where the residual is a small remainder of a large y: x of
+// small whole numbers, b of 53 significant bits, so each x b carries up to
+// 60 bits and y = x b rounded to double plus a little noise. The exact
+// residual and correlation are integers (in units of 2^-53) computed here;
+// a double residual would have no correct digit.
+TEST_P(KernelTable, ResidualCorrelationIsExactWhereDoublesCancel) {
+  const int rows = 2500, cols = 6, rhs = 2;
+  std::mt19937_64 generator(31);
+  std::vector<double> x(static_cast<std::size_t>(rows) * cols),
+      b(static_cast<std::size_t>(rhs) * cols), y(static_cast<std::size_t>(rows) * rhs);
+  std::vector<long long> whole_x(x.size()), whole_b(b.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    whole_x[i] = static_cast<long long>(generator() % 127) - 63;
+    x[i] = static_cast<double>(whole_x[i]);
+  }
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    whole_b[i] = static_cast<long long>((generator() >> 11) | (1ULL << 52));  // 53 bits
+    if (i % 2) whole_b[i] = -whole_b[i];
+    b[i] = std::ldexp(static_cast<double>(whole_b[i]), -53);
+  }
+  std::vector<long long> residual(y.size());
+  for (int i = 0; i < rows; ++i) {
+    for (int k = 0; k < rhs; ++k) {
+      long long fit = 0;  // |fit| < 6 * 63 * 2^53 < 2^62
+      for (int j = 0; j < cols; ++j)
+        fit += whole_x[static_cast<std::size_t>(i) * cols + j] *
+               whole_b[static_cast<std::size_t>(k) * cols + j];
+      const double rounded =
+          static_cast<double>(fit + static_cast<long long>(generator() % 2001) - 1000);
+      y[static_cast<std::size_t>(i) * rhs + k] = std::ldexp(rounded, -53);
+      residual[static_cast<std::size_t>(i) * rhs + k] = static_cast<long long>(rounded) - fit;
+    }
+  }
+  std::vector<double> want(b.size());
+  for (int k = 0; k < rhs; ++k) {
+    for (int j = 0; j < cols; ++j) {
+      long long sum = 0;
+      for (int i = 0; i < rows; ++i)
+        sum += whole_x[static_cast<std::size_t>(i) * cols + j] *
+               residual[static_cast<std::size_t>(i) * rhs + k];
+      want[static_cast<std::size_t>(k) * cols + j] = std::ldexp(static_cast<double>(sum), -53);
+    }
+  }
+  for (const int threads : {1, 3, 8}) {
+    std::vector<double> g(b.size(), NAN);
+    mtengrt::kernels::ParallelResidualCorrelation(k(), threads, rows, cols, rhs, x.data(), cols,
+                                                  y.data(), rhs, b.data(), g.data());
+    for (std::size_t i = 0; i < g.size(); ++i)
+      EXPECT_NEAR(g[i], want[i], 4 * kEps * std::fabs(want[i]))
+          << k().name << " threads " << threads << " element " << i;
   }
 }
 

@@ -3,11 +3,15 @@
 #include <Eigen/Core>
 #include <Eigen/QR>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "diagnostics.h"
 #include "extended_precision.h"
+#include "kernels/dense_kernels.h"
+#include "kernels/kernel_pool.h"
+#include "kernels/parallel_qr.h"
 
 namespace mtengrt {
 namespace interp {
@@ -26,15 +30,17 @@ constexpr double kDoubleCondition = 1e6;
 // 2^-e for each column, e the exponent of its largest magnitude (1 for a
 // column of zeros, which the rank test then finds).
 std::vector<double> ColumnScales(const MatView &x) {
+  std::vector<double> largest(static_cast<std::size_t>(x.cols), 0.0);
+  for (int r = 0; r < x.rows; ++r) {
+    const double *row = x.data + static_cast<std::size_t>(r) * x.cols;
+    for (int c = 0; c < x.cols; ++c) largest[c] = std::max(largest[c], std::fabs(row[c]));
+  }
   std::vector<double> scales(static_cast<std::size_t>(x.cols), 1.0);
   for (int c = 0; c < x.cols; ++c) {
-    double largest = 0;
-    for (int r = 0; r < x.rows; ++r)
-      largest = std::max(largest, std::fabs(x.data[static_cast<std::size_t>(r) * x.cols + c]));
-    if (largest > 0) {
+    if (largest[c] > 0) {
       int exponent;
-      std::frexp(largest, &exponent);
-      scales[static_cast<std::size_t>(c)] = std::ldexp(1.0, -exponent);
+      std::frexp(largest[c], &exponent);
+      scales[c] = std::ldexp(1.0, -exponent);
     }
   }
   return scales;
@@ -152,23 +158,6 @@ void RefineAugmented(const Eigen::ColPivHouseholderQR<Dense<T>> &qr, const Dense
   }
 }
 
-// One corrected step for a large problem solved in double: with the
-// residual r = y - a b in long double, the correction solves
-// R'R P'db = P'a'r from the factor alone. It is the augmented step above
-// without its two passes of Q, which matter only for a residual that the
-// factor's own rounding has made inconsistent; a fresh long double residual
-// is not.
-void RefineSemiNormal(const Eigen::ColPivHouseholderQR<Dense<double>> &qr, const Dense<double> &a,
-                      const Dense<long double> &y, Dense<long double> &b) {
-  const Eigen::Index p = a.cols();
-  const auto r = qr.matrixQR().topLeftCorner(p, p).template triangularView<Eigen::Upper>();
-  const Dense<long double> residual = y - LongProduct(a, b);
-  const Dense<double> g = LongTransposeProduct(a, residual).cast<double>();
-  const Dense<double> h = r.transpose().solve(qr.colsPermutation().transpose() * g);
-  const Dense<double> dz = r.solve(h);
-  b += Dense<double>(qr.colsPermutation() * dz).cast<long double>();
-}
-
 Val ExtendedSolve(const MatView &y, const MatView &x, const std::vector<double> &scales,
                   const char *what) {
   ExtendedPrecision precision;
@@ -182,22 +171,101 @@ Val ExtendedSolve(const MatView &y, const MatView &x, const std::vector<double> 
   return Finish(b, scales);
 }
 
+// ---- Large problems: a double QR on the kernels ----
+
+// Set by the test hook: every problem takes the double QR first.
+std::atomic<bool> force_double_qr{false};
+// For the test hook: the path of the latest solve.
+std::atomic<bool> latest_kept_double{false};
+
+// Largest magnitude the double path takes: the baseline kernels split
+// factors (Dekker's product), which overflows near 2^996.
+constexpr double kDoubleRange = 1e290;
+
+bool InDoubleRange(const double *values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!(std::fabs(values[i]) < kDoubleRange)) return false;
+  }
+  return true;
+}
+
+// The double path: R and Q'y from the unpivoted QR of [x S | y] on the
+// kernels, the rank and the condition from a column-pivoted QR of the small
+// R (whose column norms are those of x S: it pivots as x S would), then one
+// corrected semi-normal step, R'R d = S x'r with the residual r and x'r in
+// double-double. b is the solution for x S (rows of b). False when the
+// rank, the condition or the range of the values needs the long double
+// factorisation of the whole problem instead.
+bool DoubleSolve(const MatView &y, const MatView &x, const std::vector<double> &scales,
+                 std::vector<double> &b) {
+  const int n = x.cols, q = y.cols, width = n + q;
+  if (!InDoubleRange(y.data, y.size())) return false;
+  for (const double scale : scales) {
+    if (scale * kDoubleRange < 1) return false;  // a column reaches 2^e >= the range
+  }
+  const kernels::DenseKernels &table = kernels::Kernels();
+  const int threads = kernels::KernelThreads();
+  std::vector<double> upper(static_cast<std::size_t>(width) * width);
+  kernels::ParallelQrUpper(table, threads, x.rows, n, x.data, n, scales.data(), q, y.data, q,
+                           upper.data());
+  using RowDense = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  const Eigen::Map<const RowDense> whole(upper.data(), width, width);
+  const Dense<double> r = whole.topLeftCorner(n, n);
+  const Eigen::ColPivHouseholderQR<Dense<double>> pivoted(r);
+  double condition;
+  if (RankOf(pivoted, condition) < n || condition > kDoubleCondition) return false;
+
+  const auto triangle = r.triangularView<Eigen::Upper>();
+  const Dense<double> solution = triangle.solve(Dense<double>(whole.topRightCorner(n, q)));
+  // The residual takes x itself and S b, one row per column of y.
+  std::vector<double> unscaled(static_cast<std::size_t>(q) * n);
+  for (int k = 0; k < q; ++k) {
+    for (int j = 0; j < n; ++j) unscaled[k * n + j] = solution(j, k) * scales[j];
+  }
+  if (!InDoubleRange(unscaled.data(), unscaled.size())) return false;
+  std::vector<double> g(unscaled.size());
+  kernels::ParallelResidualCorrelation(table, threads, x.rows, n, q, x.data, n, y.data, q,
+                                       unscaled.data(), g.data());
+  Dense<double> correction(n, q);
+  for (int j = 0; j < n; ++j) {
+    for (int k = 0; k < q; ++k) correction(j, k) = g[k * n + j] * scales[j];
+  }
+  triangle.transpose().solveInPlace(correction);
+  triangle.solveInPlace(correction);
+  b.resize(static_cast<std::size_t>(n) * q);
+  for (int j = 0; j < n; ++j) {
+    for (int k = 0; k < q; ++k) b[j * q + k] = solution(j, k) + correction(j, k);
+  }
+  return true;
+}
+
+Val FinishRows(const std::vector<double> &b, int rows, int cols,
+               const std::vector<double> &scales) {
+  NewMatrix out(rows, cols);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c)
+      out.data()[static_cast<std::size_t>(r) * cols + c] =
+          b[static_cast<std::size_t>(r) * cols + c] * scales[r];
+  }
+  return out.Finish();
+}
+
 }  // namespace
+
+void ForceDoubleQr(bool force) { force_double_qr.store(force, std::memory_order_relaxed); }
+
+bool LatestSolveKeptDoubleQr() { return latest_kept_double.load(std::memory_order_relaxed); }
 
 Val AccurateLeastSquares(const MatView &y, const MatView &x, const char *what) {
   const std::vector<double> scales = ColumnScales(x);
   const double work = static_cast<double>(x.rows) * x.cols * x.cols;
-  if (work <= kExtendedWork) return ExtendedSolve(y, x, scales, what);
-
-  const Dense<double> a = Scaled<double>(x, scales);
-  Eigen::ColPivHouseholderQR<Dense<double>> qr(a);
-  double condition;
-  if (RankOf(qr, condition) < x.cols) Dependent(what);
-  if (condition > kDoubleCondition) return ExtendedSolve(y, x, scales, what);
-  Dense<long double> b = qr.solve(Columns<double>(y)).cast<long double>();
-  ExtendedPrecision precision;
-  RefineSemiNormal(qr, a, Columns<long double>(y), b);
-  return Finish(b, scales);
+  latest_kept_double.store(false, std::memory_order_relaxed);
+  if (work <= kExtendedWork && !force_double_qr.load(std::memory_order_relaxed))
+    return ExtendedSolve(y, x, scales, what);
+  std::vector<double> b;
+  if (!DoubleSolve(y, x, scales, b)) return ExtendedSolve(y, x, scales, what);
+  latest_kept_double.store(true, std::memory_order_relaxed);
+  return FinishRows(b, x.cols, y.cols, scales);
 }
 
 int NumericalRank(const MatView &x) {

@@ -7,9 +7,10 @@
 // (column-pivoted Householder QR) and refined twice on the augmented system
 // with long double residuals: the result is the least-squares solution of
 // the doubles given, correct to about 1e-19 times the scaled condition
-// number. Larger problems take a double QR and one corrected semi-normal
-// step with long double residuals; when the scaled condition estimate shows
-// that this would lose digits, they also go the long double way.
+// number. Larger problems take a double QR on the dense kernels (in row
+// blocks on the kernel threads) and one corrected semi-normal step with long
+// double residuals; when the rank or the scaled condition estimate of that
+// factor shows that this could lose digits, they also go the long double way.
 #ifndef VANTREL_ENGINE_MTENGRT_INTERP_LEAST_SQUARES_H
 #define VANTREL_ENGINE_MTENGRT_INTERP_LEAST_SQUARES_H
 
@@ -28,6 +29,13 @@ constexpr double kRankTolerance = 1e-13;
 Val AccurateLeastSquares(const MatView &y, const MatView &x, const char *what);
 // The number of independent columns of x (finite values), by the same rule.
 int NumericalRank(const MatView &x);
+
+// Test hook: while set, problems of every size take the double QR first
+// (and the long double way only where its rank or condition sends them).
+void ForceDoubleQr(bool force);
+// Test hook: whether the latest solve (any thread) kept the double QR's
+// result rather than going the long double way.
+bool LatestSolveKeptDoubleQr();
 
 }  // namespace interp
 }  // namespace mtengrt

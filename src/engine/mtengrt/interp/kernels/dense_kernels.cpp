@@ -18,6 +18,8 @@
 #define MTENGRT_KERNEL_ISA baseline
 #endif
 
+#include "qr_kernels.h"
+
 namespace mtengrt {
 namespace kernels {
 namespace MTENGRT_KERNEL_ISA {
@@ -189,20 +191,12 @@ double ComparisonInverseBound(int n, const double *u, bool transposed) {
 #define MTENGRT_STRINGIFY2(x) #x
 #define MTENGRT_STRINGIFY(x) MTENGRT_STRINGIFY2(x)
 
-const DenseKernels kTable = {MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA),
-                             Product,
-                             LuSolve,
-                             LuInverse,
-                             LuFactor,
-                             LuSolveFactored,
-                             Cholesky,
-                             PdSolve,
-                             CholeskyBlock,
-                             UpperTransposedSolve,
-                             SubtractTransposedProduct,
-                             SubtractGramUpper,
-                             PdSolveFactored,
-                             ComparisonInverseBound};
+const DenseKernels kTable = {MTENGRT_STRINGIFY(MTENGRT_KERNEL_ISA), Product, LuSolve, LuInverse,
+                             LuFactor, LuSolveFactored, Cholesky, PdSolve, CholeskyBlock,
+                             UpperTransposedSolve, SubtractTransposedProduct, SubtractGramUpper,
+                             PdSolveFactored, ComparisonInverseBound,
+                             // Least squares
+                             QrUpper, ResidualCorrelation};
 
 }  // namespace
 

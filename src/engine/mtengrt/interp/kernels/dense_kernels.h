@@ -55,6 +55,24 @@ struct DenseKernels {
   // element, it bounds the infinity norm (transposed: the 1-norm) of u^-1
   // from above. Infinite or NaN when the bound overflows.
   double (*comparison_inverse_bound)(int n, const double *u, bool transposed);
+
+  // ---- Least squares ----
+  // r ((cols + rhs) square, row-major) upper triangular with [x S | y] =
+  // Q r, Q with orthonormal columns: x is rows x cols and y rows x rhs,
+  // row-major, their rows ldx and ldy apart; S the diagonal of `scales`
+  // (null: ones). Householder QR in blocks of columns, without pivoting;
+  // with fewer rows than columns the rows of r past `rows` are zero.
+  void (*qr_upper)(int rows, int cols, const double *x, int ldx, const double *scales, int rhs,
+                   const double *y, int ldy, double *r);
+  // Adds x'(y - x b) to g for x (rows x cols) and y (rows x rhs),
+  // row-major, their rows ldx and ldy apart; b and g rhs x cols (one row
+  // per column of y), g as the unevaluated sum g_hi + g_lo. Every product
+  // is exact and every sum compensated (double-double, about 106 bits), so
+  // the residual keeps its digits however much of y the fit cancels. The
+  // baseline splits factors (no fused multiply-add): magnitudes below 2^995.
+  void (*residual_correlation)(int rows, int cols, int rhs, const double *x, int ldx,
+                               const double *y, int ldy, const double *b, double *g_hi,
+                               double *g_lo);
 };
 
 // The table for this processor: AVX2 with FMA where the processor and the
