@@ -46,8 +46,8 @@ std::string Seen(const Cell &cell) {
 }
 
 TEST(GlobalCell, EveryValueReadsBackAsStored) {
-  const std::uint64_t kNaNs[] = {Cell::kHeld, Cell::kBusy, 0x7FF8000000000000u,
-                                 0xFFF8000000000000u, 0x7FF0000000000001u};
+  const std::uint64_t kNaNs[] = {Cell::kHeld, Cell::kBusy, 0x7FF8000000000000u, 0xFFF8000000000000u,
+                                 0x7FF0000000000001u};
   struct Case {
     const char *label;
     std::vector<Val> stores;  // in order, the last one read back
@@ -86,9 +86,10 @@ TEST(GlobalCell, EveryValueReadsBackAsStored) {
     // A change under the lock sees the same value and can put it back.
     std::string underLock;
     cell.WithLocked([&](Val &held) {
-      underLock = held.kind == Val::kNum   ? "num " + std::to_string(Bits(held.num))
-                  : held.kind == Val::kRef ? "ref " + std::to_string(held.value().matrix().values[0])
-                                           : "absent";
+      underLock = held.kind == Val::kNum ? "num " + std::to_string(Bits(held.num))
+                  : held.kind == Val::kRef
+                      ? "ref " + std::to_string(held.value().matrix().values[0])
+                      : "absent";
     });
     EXPECT_EQ(underLock, expected) << c.label;
     EXPECT_EQ(Seen(cell), expected) << c.label << " after WithLocked";
