@@ -15,9 +15,17 @@ scripts/setup-cross.sh
 echo "=== format"
 VANTREL_FORMAT_CHECK=${VANTREL_FORMAT_CHECK:-strict} scripts/check-format.sh
 
+# Under Wine a test program fails to start about once in a few thousand
+# starts on a loaded machine: it ends at once (0.00 s) with no output at all,
+# before any of our code runs, and passes when started again (not reproduced
+# in 2400 starts of the same program on an idle machine). The Windows presets
+# therefore run a failed test a second time; the log keeps the failed attempt,
+# and a test that really fails fails both times.
 for preset in "${native_presets[@]}" "${windows_presets[@]}"; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  retry=()
+  [[ " ${windows_presets[*]} " == *" $preset "* ]] && retry=(--repeat until-pass:2)
+  ctest --preset "$preset" "${retry[@]}"
 done
