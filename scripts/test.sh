@@ -15,10 +15,10 @@ scripts/setup-cross.sh
 echo "=== format"
 VANTREL_FORMAT_CHECK=${VANTREL_FORMAT_CHECK:-strict} scripts/check-format.sh
 
-# Under Wine a test program fails to start about once in a few thousand
-# starts on a loaded machine: it ends at once (0.00 s) with no output at all,
-# before any of our code runs, and passes when started again (not reproduced
-# in 2400 starts of the same program on an idle machine). The Windows presets
+# Under Wine a program now and then fails to start: a test program ends at
+# once (0.00 s) with no output at all, before any of our code runs, or a
+# test's peer program is not started; either passes when run again (neither
+# reproduced in 2400 starts of the same program). The Windows presets
 # therefore run a failed test a second time; the log keeps the failed attempt,
 # and a test that really fails fails both times.
 for preset in "${native_presets[@]}" "${windows_presets[@]}"; do
