@@ -19,13 +19,19 @@ VANTREL_FORMAT_CHECK=${VANTREL_FORMAT_CHECK:-strict} scripts/check-format.sh
 # once (0.00 s) with no output at all, before any of our code runs, or a
 # test's peer program is not started; either passes when run again (neither
 # reproduced in 2400 starts of the same program). The Windows presets
-# therefore run a failed test a second time; the log keeps the failed attempt,
-# and a test that really fails fails both times.
+# therefore run a failed test a second time, and build a second time when a
+# build fails (the build lists each test program's tests by running it under
+# Wine); the log keeps the failed attempt, and a test or build that really
+# fails fails both times.
 for preset in "${native_presets[@]}" "${windows_presets[@]}"; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
   retry=()
-  [[ " ${windows_presets[*]} " == *" $preset "* ]] && retry=(--repeat until-pass:2)
+  if [[ " ${windows_presets[*]} " == *" $preset "* ]]; then
+    retry=(--repeat until-pass:2)
+    cmake --build --preset "$preset" || cmake --build --preset "$preset"
+  else
+    cmake --build --preset "$preset"
+  fi
   ctest --preset "$preset" "${retry[@]}"
 done
