@@ -22,12 +22,6 @@
 namespace enginetest {
 namespace {
 
-double Lre(double actual, double expected) {
-  const double error =
-      expected == 0 ? std::fabs(actual) : std::fabs(actual - expected) / std::fabs(expected);
-  return error == 0 ? 16 : std::min(16.0, -std::log10(error));
-}
-
 struct KernelSetup {
   bool baseline;
   int threads;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +22,14 @@ struct NistSet {
   int rows = 0;
   int cols = 0;
 };
+
+// Log relative error (digits that agree); against a certified 0 the
+// absolute error counts.
+inline double Lre(double actual, double expected) {
+  const double error =
+      expected == 0 ? std::fabs(actual) : std::fabs(actual - expected) / std::fabs(expected);
+  return error == 0 ? 16 : std::min(16.0, -std::log10(error));
+}
 
 // Correctly rounded on every build (the C runtime's strtod is not on all).
 inline std::vector<double> Numbers(const std::string &text) {

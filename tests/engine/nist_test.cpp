@@ -14,14 +14,6 @@
 namespace enginetest {
 namespace {
 
-// Log relative error (digits that agree); against a certified 0 the
-// absolute error counts.
-double Lre(double actual, double expected) {
-  const double error =
-      expected == 0 ? std::fabs(actual) : std::fabs(actual - expected) / std::fabs(expected);
-  return error == 0 ? 16 : std::min(16.0, -std::log10(error));
-}
-
 class Nist : public ProgramTest {
  protected:
   // The coefficients of `expression` (of globals y and x) for `set`.
