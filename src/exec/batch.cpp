@@ -16,6 +16,7 @@
 #include "registries.h"
 #include "text_util.h"
 #include "vantrel_ge.h"
+#include "work_gate.h"
 
 using ge::exec::g_exec;
 using ge::exec::ThreadRun;
@@ -43,6 +44,7 @@ int Begin(const char *name, int argIndex) {
   g_exec.batchArgIndex = argIndex;
   strcpy(g_exec.batchResultName, name);
   g_exec.execMode = ge::exec::kBatchArmed;
+  ge::exec::SetBatchLaunching(true);
   return 0;
 }
 
@@ -151,6 +153,7 @@ int End() {
     return ge_ReportError(0, "ge_ThreadSet", "cannot collect since threading not set");
   }
   g_exec.execMode = ge::exec::kCollecting;
+  ge::exec::SetBatchLaunching(false);
   Gathering gathering;
   for (int slot = 0; slot < ge::exec::kSlotCount; ++slot) {
     if (g_exec.slotRunning[slot] != 1) continue;

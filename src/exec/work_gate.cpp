@@ -19,6 +19,7 @@ pthread_cond_t g_gateFreed = PTHREAD_COND_INITIALIZER;
 int g_inside = 0;          // guarded by g_gateLock
 bool g_stalled = false;    // open for every waiter until the gate empties
 bool g_watched = false;    // one waiter keeps the time; the others sleep untimed
+bool g_launching = false;  // the host is launching a batch (narrow capacity)
 timespec g_lastPassage{};  // when a run last entered or left
 
 // The processors the process may use, counted once.
@@ -36,7 +37,11 @@ int Processors() {
   return processors;
 }
 
-int Capacity() { return Processors() * kRunsPerProcessor; }
+// REQUIRES: g_gateLock held.
+int Capacity() {
+  if (g_launching) return Processors() > 1 ? Processors() - 1 : 1;
+  return Processors() * kRunsPerProcessor;
+}
 
 timespec Now() {
   timespec now{};
@@ -102,7 +107,19 @@ void LeaveWorkGate() {
   pthread_mutex_unlock(&g_gateLock);
 }
 
-int WorkGateCapacity() { return Capacity(); }
+void SetBatchLaunching(bool launching) {
+  pthread_mutex_lock(&g_gateLock);
+  g_launching = launching;
+  pthread_cond_broadcast(&g_gateFreed);  // a wider gate lets waiters in at once
+  pthread_mutex_unlock(&g_gateLock);
+}
+
+int WorkGateCapacity() {
+  pthread_mutex_lock(&g_gateLock);
+  int capacity = Capacity();
+  pthread_mutex_unlock(&g_gateLock);
+  return capacity;
+}
 
 int RunsInsideWorkGate() {
   pthread_mutex_lock(&g_gateLock);

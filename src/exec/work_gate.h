@@ -35,6 +35,11 @@ void EnterWorkGate();
 // The run has ended its engine work; the next waiter may enter.
 void LeaveWorkGate();
 
+// While the host launches a batch, the gate lets in one run fewer than the
+// processors, and only once the batch is collected (or closed) the full
+// capacity: the launching thread is one more thread that needs a processor.
+void SetBatchLaunching(bool launching);
+
 // How many runs the gate lets in at once, and how many are inside now (for
 // tests).
 int WorkGateCapacity();

@@ -111,5 +111,34 @@ TEST_F(LaunchTest, ARunClosedWhileItWaitsAtTheGateEnds) {
   TakeOutput();
 }
 
+// While the host launches a batch the gate keeps a processor free for it;
+// every way a batch ends (its collection, a close of all threads) opens the
+// gate to its full width again, so that the next batch's runs, or a batch
+// armed again, start from the same width.
+TEST_F(LaunchTest, TheGateNarrowsWhileABatchIsLaunchedAndWidensAfter) {
+  const int wide = ge::exec::WorkGateCapacity();
+  struct Ending {
+    const char *name;
+    int (*end)();
+  };
+  const Ending endings[] = {
+      {"collection", [] { return ge_ThreadSet(2, nullptr, 0); }},
+      {"close all", [] { return ge_ThreadCloseall(); }},
+  };
+  for (const Ending &ending : endings) {
+    SCOPED_TRACE(ending.name);
+    ASSERT_EQ(Begin(), 0);
+    const int narrow = ge::exec::WorkGateCapacity();
+    EXPECT_GE(narrow, 1);
+    EXPECT_LT(narrow, wide);
+    ASSERT_EQ(Run("print"), 0);
+    WaitUntilFinished(1);
+    ASSERT_EQ(ending.end(), 0);
+    EXPECT_EQ(ge::exec::WorkGateCapacity(), wide);
+    EXPECT_EQ(ge::exec::RunsInsideWorkGate(), 0);
+  }
+  TakeOutput();
+}
+
 }  // namespace
 }  // namespace vt
