@@ -107,10 +107,13 @@ void LeaveWorkGate() {
   pthread_mutex_unlock(&g_gateLock);
 }
 
+// A wider gate wakes as many waiters as it has new room for, one signal
+// each: a broadcast would wake every waiting thread of the batch (up to a
+// thousand) to find the gate full again and sleep.
 void SetBatchLaunching(bool launching) {
   pthread_mutex_lock(&g_gateLock);
   g_launching = launching;
-  pthread_cond_broadcast(&g_gateFreed);  // a wider gate lets waiters in at once
+  for (int room = Capacity() - g_inside; room > 0; --room) pthread_cond_signal(&g_gateFreed);
   pthread_mutex_unlock(&g_gateLock);
 }
 
