@@ -20,7 +20,10 @@
 //     the batch adds, which other processes' load on the machine does not
 //     change, unlike the speed-up). Beside the batch, the same runs on one
 //     plain thread per processor that calls the engine itself (bare_threads:
-//     no work gate, no launching, no slots), and the collection's share of
+//     no work gate, no launching, no slots), the host thread's time per
+//     launch (launch_us; of it launch_running_us on a processor and
+//     launch_waiting_us in the run queue waiting for one, from the
+//     scheduler's statistics of the thread), the collection's share of
 //     the batch (gather_ms), and a second batch (second_*: its thread
 //     stacks are in memory from the first, as in a host that runs batches
 //     one after another).
