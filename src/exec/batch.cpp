@@ -16,7 +16,6 @@
 #include "registries.h"
 #include "text_util.h"
 #include "vantrel_ge.h"
-#include "work_gate.h"
 
 using ge::exec::g_exec;
 using ge::exec::ThreadRun;
@@ -44,7 +43,6 @@ int Begin(const char *name, int argIndex) {
   g_exec.batchArgIndex = argIndex;
   strcpy(g_exec.batchResultName, name);
   g_exec.execMode = ge::exec::kBatchArmed;
-  ge::exec::SetBatchLaunching(true);
   return 0;
 }
 
@@ -153,7 +151,6 @@ int End() {
     return ge_ReportError(0, "ge_ThreadSet", "cannot collect since threading not set");
   }
   g_exec.execMode = ge::exec::kCollecting;
-  ge::exec::SetBatchLaunching(false);
   Gathering gathering;
   for (int slot = 0; slot < ge::exec::kSlotCount; ++slot) {
     if (g_exec.slotRunning[slot] != 1) continue;

@@ -9,7 +9,6 @@
 #include "locks.h"
 #include "run_stop.h"
 #include "vantrel_ge.h"
-#include "work_gate.h"
 
 using ge::exec::g_exec;
 using ge::exec::RunPtr;
@@ -94,7 +93,6 @@ GE_API(int) ge_ThreadCloseall(void) {
     if (g_exec.slotRunning[slot] == 1) failures += ge_ThreadClose(slot);
   }
   g_exec.execMode = ge::exec::kIdle;
-  ge::exec::SetBatchLaunching(false);
   return failures > 0 ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 // and the gate that admits batch runs to the engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "exec_fixture.h"
@@ -111,32 +112,32 @@ TEST_F(LaunchTest, ARunClosedWhileItWaitsAtTheGateEnds) {
   TakeOutput();
 }
 
-// While the host launches a batch the gate keeps a processor free for it;
-// every way a batch ends (its collection, a close of all threads) opens the
-// gate to its full width again, so that the next batch's runs, or a batch
-// armed again, start from the same width.
-TEST_F(LaunchTest, TheGateNarrowsWhileABatchIsLaunchedAndWidensAfter) {
+// Right after a launch the gate keeps a processor free for the launching
+// host; once the host has launched nothing for the launch window (it waits
+// for its runs, collects them or does its own work) the gate has its full
+// width again, also while the batch is still armed and not collected.
+TEST_F(LaunchTest, TheGateNarrowsWhileTheHostLaunchesAndWidensOnceItStops) {
+  using Clock = std::chrono::steady_clock;
+  const auto window = std::chrono::microseconds(ge::exec::kLaunchWindowMicroseconds);
+  std::this_thread::sleep_for(2 * window);  // no launch of an earlier test counts
   const int wide = ge::exec::WorkGateCapacity();
-  struct Ending {
-    const char *name;
-    int (*end)();
-  };
-  const Ending endings[] = {
-      {"collection", [] { return ge_ThreadSet(2, nullptr, 0); }},
-      {"close all", [] { return ge_ThreadCloseall(); }},
-  };
-  for (const Ending &ending : endings) {
-    SCOPED_TRACE(ending.name);
-    ASSERT_EQ(Begin(), 0);
-    const int narrow = ge::exec::WorkGateCapacity();
-    EXPECT_GE(narrow, 1);
-    EXPECT_LT(narrow, wide);
+  ASSERT_EQ(Begin(), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Clock::time_point launched = Clock::now();
     ASSERT_EQ(Run("print"), 0);
-    WaitUntilFinished(1);
-    ASSERT_EQ(ending.end(), 0);
-    EXPECT_EQ(ge::exec::WorkGateCapacity(), wide);
-    EXPECT_EQ(ge::exec::RunsInsideWorkGate(), 0);
+    const int narrow = ge::exec::WorkGateCapacity();
+    // Only a reading inside the window tells: a test thread held up for
+    // longer reads the gate already widened.
+    if (Clock::now() - launched < window) {
+      EXPECT_GE(narrow, 1);
+      EXPECT_LT(narrow, wide);
+    }
+    std::this_thread::sleep_for(2 * window);
+    EXPECT_EQ(ge::exec::WorkGateCapacity(), wide) << "still armed, nothing launched since";
   }
+  ASSERT_EQ(End(), 0);
+  EXPECT_EQ(ge::exec::RunsInsideWorkGate(), 0);
   TakeOutput();
 }
 
