@@ -58,6 +58,23 @@ TEST_F(LaunchTest, EveryReleasedThreadGivesItsStackBack) {
   TakeOutput();
 }
 
+// Arming a batch sets the guard page of every pooled stack, so that none
+// of the batch's launches changes a mapping; synchronous runs alone guard
+// only the few stacks they need.
+TEST_F(LaunchTest, ArmingABatchGuardsEveryPooledStack) {
+  if (ge::exec::FreeRunStacks() < 0) GTEST_SKIP() << "no stack pool on this platform";
+  ASSERT_EQ(Run("print warm"), 0);
+  TakeOutput();
+  const int pooled = ge::exec::FreeRunStacks();
+  EXPECT_LT(ge::exec::GuardedRunStacks(), pooled) << "a synchronous run guards a few";
+  ASSERT_EQ(Begin(), 0);
+  EXPECT_EQ(ge::exec::GuardedRunStacks(), pooled);
+  ASSERT_EQ(Run("print"), 0);
+  ASSERT_EQ(End(), 0);
+  EXPECT_EQ(ge::exec::FreeRunStacks(), pooled);
+  TakeOutput();
+}
+
 // Runs that block inside the gate (here: polling for keys nobody feeds) do
 // not keep the runs behind them out for good, and runs cancelled inside it
 // leave it.
