@@ -20,7 +20,10 @@
 //     the batch adds, which other processes' load on the machine does not
 //     change, unlike the speed-up). Beside the batch, the same runs on one
 //     plain thread per processor that calls the engine itself (bare_threads:
-//     no work gate, no launching, no slots), and the collection's share of
+//     no work gate, no launching, no slots), the host thread's time per
+//     launch (launch_us; of it launch_running_us on a processor and
+//     launch_waiting_us in the run queue waiting for one, from the
+//     scheduler's statistics of the thread), the collection's share of
 //     the batch (gather_ms), and a second batch (second_*: its thread
 //     stacks are in memory from the first, as in a host that runs batches
 //     one after another).
@@ -31,7 +34,9 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
+#include <stdio.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -241,10 +246,33 @@ double BareThreadsMicroseconds(int threads) {
   return ok ? MicrosecondsSince(start) : -1;
 }
 
+// The calling thread's time on a processor and waiting for one (in the
+// run queue), in microseconds so far; both -1 where the system does not
+// tell (no scheduler statistics).
+struct ThreadSchedule {
+  double running = -1, waiting = -1;
+};
+
+ThreadSchedule ThreadScheduleNow() {
+  ThreadSchedule schedule;
+#if defined(__linux__)
+  if (FILE *stats = fopen("/proc/thread-self/schedstat", "r")) {
+    unsigned long long running = 0, waiting = 0;
+    if (fscanf(stats, "%llu %llu", &running, &waiting) == 2) {
+      schedule = {running / 1e3, waiting / 1e3};
+    }
+    fclose(stats);
+  }
+#endif
+  return schedule;
+}
+
 // One batch of kCalls runs of kHeavyCode: its wall time, the host's time
-// per launch, the collection's time (microseconds) and what it used.
+// per launch (and of that, its time on a processor and in the run queue),
+// the collection's time (microseconds) and what it used.
 struct BatchTiming {
   double wall = 0, launch = 0, gather = 0;
+  double launchRunning = -1, launchWaiting = -1;
   ProcessUsage use;
   bool ok = false;
 };
@@ -259,10 +287,16 @@ BatchTiming HeavyBatch() {
   char empty[1] = "";
   BatchTiming timing;
   ProcessUsage before = UsageNow();
+  ThreadSchedule hostBefore = ThreadScheduleNow();
   auto start = Clock::now();
   bool ok = ge_ThreadSet(1, empty, 0) == 0;
   for (int k = 1; ok && k <= kCalls; ++k) ok = ge_Exec(text.data(), 0, 0, 1) == 0;
   timing.launch = MicrosecondsSince(start) / kCalls;
+  ThreadSchedule hostAfter = ThreadScheduleNow();
+  if (hostBefore.running >= 0 && hostAfter.running >= 0) {
+    timing.launchRunning = (hostAfter.running - hostBefore.running) / kCalls;
+    timing.launchWaiting = (hostAfter.waiting - hostBefore.waiting) / kCalls;
+  }
   auto collection = Clock::now();
   timing.ok = ge_ThreadSet(2, empty, 0) == 0 && ok;
   timing.gather = MicrosecondsSince(collection);
@@ -302,6 +336,8 @@ void Batch_WorkBound(benchmark::State &state) {
   state.counters["cores"] = cores;
   state.counters["call_ms"] = oneAfterAnother / kCalls / 1000;
   state.counters["launch_us"] = batch.launch;
+  state.counters["launch_running_us"] = batch.launchRunning;
+  state.counters["launch_waiting_us"] = batch.launchWaiting;
   state.counters["gather_ms"] = batch.gather / 1000;
   state.counters["batch_ms"] = batch.wall / 1000;
   state.counters["faults_per_call"] = sequentialUse.faults / kCalls;
@@ -319,6 +355,7 @@ void Batch_WorkBound(benchmark::State &state) {
   state.counters["second_per_core"] = oneAfterAnother / warm.wall / cores;
   state.counters["second_faults_per_call"] = warm.use.faults / kCalls;
   state.counters["second_cpu_ms_per_call"] = warm.use.cpuMicroseconds / kCalls / 1000;
+  state.counters["second_launch_us"] = warm.launch;
 }
 
 // The calls of Batch_WorkBound one after another alone: under `taskset -c`

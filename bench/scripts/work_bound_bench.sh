@@ -4,10 +4,12 @@
 # after another and as one batch, on every processor the process may use and
 # then under taskset on two of them. Prints, for each, the speed-up per
 # processor next to its goal (at least 0.7), the page faults per call, the
-# batch's processor time against the calls one after another, and the load
-# average before and after, since on a shared machine the speed-up measures
-# the share of the processors the batch got as much as the library, while
-# the processor time per call does not depend on it.
+# batch's processor time against the calls one after another, the host
+# thread's time per launch (and of it, its time on a processor and waiting
+# in the run queue for one), and the load average before and after, since
+# on a shared machine the speed-up measures the share of the processors the
+# batch got as much as the library, while the processor time per call does
+# not depend on it.
 #
 # The calls one after another run their kernels on every processor (they are
 # the only run in the engine); a batch run's kernels use one thread. So the
@@ -69,14 +71,16 @@ print("  cores %d  per_core %.2f (goal >= %.1f)  speed-up %.2f  call %.2f ms\n"
       "    against one-thread calls: per_core %.2f  speed-up %.2f;  bare threads: per_core %.2f\n"
       "    a second batch: per_core %.2f (against one-thread calls %.2f), faults per call %.0f,\n"
       "      processor ms per call %.2f\n"
-      "    launch %.0f us per call, collection %.0f ms of the batch's %.0f ms\n"
+      "    launch %.0f us per call (the host on a processor %.0f us, waiting for one %.0f us;\n"
+      "      a second batch's launch %.0f us), collection %.0f ms of the batch's %.0f ms\n"
       "    one after another / batch / bare threads: faults per call %.0f / %.0f / %.0f,\n"
       "    processor ms per call %.2f / %.2f / %.2f (cpu_ratio %.2f)" % (
           b["cores"], b["per_core"], b["goal_per_core"], b["speedup"], b["call_ms"],
           single / b["cores"], single, b["bare_threads_per_core"],
           b["second_per_core"], second / b["cores"], b["second_faults_per_call"],
           b["second_cpu_ms_per_call"],
-          b["launch_us"], b["gather_ms"], b["batch_ms"],
+          b["launch_us"], b["launch_running_us"], b["launch_waiting_us"],
+          b["second_launch_us"], b["gather_ms"], b["batch_ms"],
           b["faults_per_call"], b["batch_faults_per_call"], b["bare_faults_per_call"],
           b["cpu_ms_per_call"], b["batch_cpu_ms_per_call"], b["bare_cpu_ms_per_call"],
           b["cpu_ratio"]))

@@ -14,6 +14,7 @@
 #include "execution.h"
 #include "output_buffers.h"
 #include "registries.h"
+#include "run_stacks.h"
 #include "text_util.h"
 #include "vantrel_ge.h"
 
@@ -43,6 +44,7 @@ int Begin(const char *name, int argIndex) {
   g_exec.batchArgIndex = argIndex;
   strcpy(g_exec.batchResultName, name);
   g_exec.execMode = ge::exec::kBatchArmed;
+  ge::exec::GuardEveryRunStack();
   return 0;
 }
 

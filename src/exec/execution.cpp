@@ -124,6 +124,7 @@ GE_API(int) ge_Exec(char *text, int inputList, int resultList, int execType) {
     if (slot >= ge::exec::kSlotCount) {
       return ge_ReportError(0, "Ge_Exec", "Maximum number of threads exceeded");
     }
+    ge::exec::NoteBatchLaunch();
     return ge_ExecStart(text, inputList, resultList, threadSafe, execType, slot) != nullptr ? 0 : 1;
   }
   return ge_ReportError(0, "Ge_Exec", "Invalid exectype");

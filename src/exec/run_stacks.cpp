@@ -26,6 +26,10 @@ void ReturnRunStack(int) {}
 
 int FreeRunStacks() { return -1; }
 
+void GuardEveryRunStack() {}
+
+int GuardedRunStacks() { return -1; }
+
 #else
 
 namespace {
@@ -55,6 +59,19 @@ class StackPool {
     free_[freeCount_++] = index;
   }
 
+  // Maps the pool and sets every block's guard page now. False when the
+  // system refuses; the launches then guard blocks as before.
+  bool GuardAll() {
+    core::NoCancelLock lock(lock_);
+    if (!mapped_ && !Map()) return false;
+    return GuardThrough(kPooledStacks - 1);
+  }
+
+  int GuardedCount() {
+    core::NoCancelLock lock(lock_);
+    return guarded_;
+  }
+
   int FreeCount() {
     core::NoCancelLock lock(lock_);
     return mapped_ ? freeCount_ : kPooledStacks;
@@ -66,8 +83,7 @@ class StackPool {
   // Reserves every block at once, so that a launch never maps. The guard
   // pages (one mprotect each, each splitting the mapping) are set as blocks
   // are first needed, in runs that double, so a process that launches a few
-  // runs pays for a few guards and a full batch for about ten calls' worth
-  // of runs.
+  // runs pays for a few guards; arming a batch sets them all (GuardAll).
   bool Map() {
     if (failed_) return false;
     long page = sysconf(_SC_PAGESIZE);
@@ -151,6 +167,10 @@ int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argum
 void ReturnRunStack(int stack) {
   if (stack != kNoRunStack) Pool().Give(stack);
 }
+
+void GuardEveryRunStack() { Pool().GuardAll(); }
+
+int GuardedRunStacks() { return Pool().GuardedCount(); }
 
 int FreeRunStacks() { return Pool().FreeCount(); }
 

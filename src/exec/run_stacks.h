@@ -29,8 +29,19 @@ int CreateThreadOnRunStack(pthread_t *thread, void *(*body)(void *), void *argum
 // Gives a stack back to the pool. REQUIRES: its thread has been joined.
 void ReturnRunStack(int stack);
 
-// Stacks free in the pool now (for tests; -1 where there is no pool).
+// Sets the guard page of every pooled stack at once (about 4 ms, once per
+// process), so that the launches of a batch change no mapping: otherwise
+// the guards are set as launches need blocks, in runs that double, and the
+// last runs of a first batch (256 and 512 guards) waited for the
+// address-space lock behind the working runs' page faults and heap growth
+// (some 40 us a launch on average). Called when a batch is armed: a host
+// that only runs code synchronously keeps the few guards it needs.
+void GuardEveryRunStack();
+
+// Stacks free in the pool now, and stacks whose guard page is set (for
+// tests; -1 where there is no pool).
 int FreeRunStacks();
+int GuardedRunStacks();
 
 }  // namespace ge::exec
 

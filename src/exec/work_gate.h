@@ -35,6 +35,16 @@ void EnterWorkGate();
 // The run has ended its engine work; the next waiter may enter.
 void LeaveWorkGate();
 
+// While the host launches a batch (its last launch less than
+// kLaunchWindowMicroseconds ago), the gate lets in one run fewer than the
+// processors: the launching thread needs one too, and with every processor
+// taken each new thread preempted it and it waited a whole time slice
+// behind the runs there. Once the host has launched nothing for that long
+// (it waits for its runs, collects them or does its own work) the gate has
+// its full width again. Called by each batch launch.
+constexpr int kLaunchWindowMicroseconds = 10000;
+void NoteBatchLaunch();
+
 // How many runs the gate lets in at once, and how many are inside now (for
 // tests).
 int WorkGateCapacity();

@@ -4,9 +4,13 @@
 #include "mtengrt/block_pool.h"
 
 #include <gtest/gtest.h>
+#if defined(__GLIBC__)
+#include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -37,6 +41,15 @@ class BlockPool : public ::testing::Test {
 };
 
 constexpr std::size_t kKiB = 1024;
+
+#if defined(__GLIBC__)
+// The calling thread's page faults so far.
+long ThreadFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+#endif
 constexpr std::size_t kMiB = 1024 * kKiB;
 
 TEST_F(BlockPool, CapacityHoldsTheRequestAndWastesAtMostAQuarter) {
@@ -305,6 +318,45 @@ TEST_F(BlockPool, BlocksChangingHandsBetweenThreadsAreNeverSharedAtOnce) {
   EXPECT_EQ(damaged.load(), 0);
   EXPECT_LE(KeptBlockFigures().bytes, kKeptBytesLimit);
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Blocks the cache does not keep (a kernel's packing buffers) are freed on
+// top of the thread's heap at every run. Once the engine has made its first
+// block, the C library keeps such a run's working space in memory for the
+// next run instead of giving it back to the system, to be faulted in again
+// page by page (60 to 150 faults a round here when it does).
+TEST_F(BlockPool, WorkingSpaceFreedOnTopOfAThreadsHeapIsNotFaultedInAgain) {
+  FreePooled(AllocatePooled(kPooledMinBytes + 1), kPooledMinBytes + 1);
+  struct Case {
+    std::size_t bytes;
+    int blocks;
+  };
+  const Case cases[] = {
+      {120 * kKiB, 3},  // below the C library's first mapping size
+      {120 * kKiB, 6},
+      {500 * kKiB, 2},  // a 250 x 250 matrix's size, twice
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.blocks << " x " << c.bytes);
+    long faults = -1;
+    std::thread thread([&] {
+      char *volatile blocks[8] = {};
+      long first = 0;
+      for (int round = 0; round < 20; ++round) {
+        if (round == 1) first = ThreadFaults();  // the first round may fault
+        for (int k = 0; k < c.blocks; ++k) {
+          blocks[k] = static_cast<char *>(std::malloc(c.bytes));
+          if (blocks[k] != nullptr) std::memset(blocks[k], round, c.bytes);
+        }
+        for (int k = c.blocks - 1; k >= 0; --k) std::free(blocks[k]);
+      }
+      faults = ThreadFaults() - first;
+    });
+    thread.join();
+    EXPECT_LT(faults, 20);
+  }
+}
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 TEST_F(BlockPool, AKeptBlockIsPoisonedSoThatAUseAfterFreeIsStillReported) {

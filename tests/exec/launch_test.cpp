@@ -2,6 +2,7 @@
 // and the gate that admits batch runs to the engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "exec_fixture.h"
@@ -57,6 +58,23 @@ TEST_F(LaunchTest, EveryReleasedThreadGivesItsStackBack) {
   TakeOutput();
 }
 
+// Arming a batch sets the guard page of every pooled stack, so that none
+// of the batch's launches changes a mapping; synchronous runs alone guard
+// only the few stacks they need.
+TEST_F(LaunchTest, ArmingABatchGuardsEveryPooledStack) {
+  if (ge::exec::FreeRunStacks() < 0) GTEST_SKIP() << "no stack pool on this platform";
+  ASSERT_EQ(Run("print warm"), 0);
+  TakeOutput();
+  const int pooled = ge::exec::FreeRunStacks();
+  EXPECT_LT(ge::exec::GuardedRunStacks(), pooled) << "a synchronous run guards a few";
+  ASSERT_EQ(Begin(), 0);
+  EXPECT_EQ(ge::exec::GuardedRunStacks(), pooled);
+  ASSERT_EQ(Run("print"), 0);
+  ASSERT_EQ(End(), 0);
+  EXPECT_EQ(ge::exec::FreeRunStacks(), pooled);
+  TakeOutput();
+}
+
 // Runs that block inside the gate (here: polling for keys nobody feeds) do
 // not keep the runs behind them out for good, and runs cancelled inside it
 // leave it.
@@ -106,6 +124,35 @@ TEST_F(LaunchTest, ARunClosedWhileItWaitsAtTheGateEnds) {
   for (int slot = 1; slot <= capacity; ++slot) ASSERT_EQ(ge_ThreadClose(slot), 0);
   for (int slot = 1; slot <= capacity; ++slot) WaitUntilGone(slot);
   ge_ErrorClear();
+  ASSERT_EQ(End(), 0);
+  EXPECT_EQ(ge::exec::RunsInsideWorkGate(), 0);
+  TakeOutput();
+}
+
+// Right after a launch the gate keeps a processor free for the launching
+// host; once the host has launched nothing for the launch window (it waits
+// for its runs, collects them or does its own work) the gate has its full
+// width again, also while the batch is still armed and not collected.
+TEST_F(LaunchTest, TheGateNarrowsWhileTheHostLaunchesAndWidensOnceItStops) {
+  using Clock = std::chrono::steady_clock;
+  const auto window = std::chrono::microseconds(ge::exec::kLaunchWindowMicroseconds);
+  std::this_thread::sleep_for(2 * window);  // no launch of an earlier test counts
+  const int wide = ge::exec::WorkGateCapacity();
+  ASSERT_EQ(Begin(), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Clock::time_point launched = Clock::now();
+    ASSERT_EQ(Run("print"), 0);
+    const int narrow = ge::exec::WorkGateCapacity();
+    // Only a reading inside the window tells: a test thread held up for
+    // longer reads the gate already widened.
+    if (Clock::now() - launched < window) {
+      EXPECT_GE(narrow, 1);
+      EXPECT_LT(narrow, wide);
+    }
+    std::this_thread::sleep_for(2 * window);
+    EXPECT_EQ(ge::exec::WorkGateCapacity(), wide) << "still armed, nothing launched since";
+  }
   ASSERT_EQ(End(), 0);
   EXPECT_EQ(ge::exec::RunsInsideWorkGate(), 0);
   TakeOutput();

@@ -146,6 +146,32 @@ Keep TryKeep(void *block, SizeClassOf sizeClass) noexcept {
   return Keep::kKept;
 }
 
+#if defined(__GLIBC__)
+// The C library gives the free pages at the top of a heap arena back to the
+// system once more than its trim threshold lies free there, and whoever
+// uses them next faults them in again, page by page. The threshold starts
+// at 128 KB and rises (to twice the block's size) only when a block the
+// library mapped by itself is freed. A run's working space that the engine
+// does not cache (the kernels' packing buffers, some 200 KB) is freed on
+// top of its thread's arena at every run, so whether every run faulted it
+// in afresh (some 45 faults a run) depended on whether the process had ever
+// freed such a block. The engine frees one, once, so that the library's own
+// rule raises the threshold now. A host that fixed its thresholds (mallopt,
+// tunables) keeps them: the library then adjusts nothing.
+void RaiseHeapTrimThreshold() noexcept {
+  static const bool raised = [] {
+    // Through a volatile pointer: a compiler may drop a malloc whose block
+    // is only freed.
+    void *volatile block = std::malloc(kTrimFloorBlockBytes);
+    std::free(block);
+    return block != nullptr;
+  }();
+  (void)raised;
+}
+#else
+void RaiseHeapTrimThreshold() noexcept {}
+#endif
+
 // Unloading the engine closes the cache: nothing it kept outlives it.
 struct PoolCloser {
   ~PoolCloser() { CloseBlockPool(); }
@@ -159,6 +185,7 @@ std::size_t PooledCapacity(std::size_t bytes) noexcept {
 }
 
 void *AllocatePooled(std::size_t bytes) noexcept {
+  RaiseHeapTrimThreshold();
   if (!IsPooledSize(bytes)) return std::malloc(bytes);
   const SizeClassOf sizeClass = ClassOf(bytes);
   void *block = nullptr;

@@ -39,6 +39,11 @@ constexpr std::size_t kKeptBytesLimit =
 // the others see none.
 constexpr int kKeptPerClass = 64;
 
+// The block the engine frees once, at its first AllocatePooled, so that the
+// C library keeps up to twice as much free at the top of a thread's heap
+// (block_pool.cpp) instead of 128 KB.
+constexpr std::size_t kTrimFloorBlockBytes = std::size_t{1} << 20;
+
 // A block of at least `bytes` (aligned as malloc aligns), or null when memory
 // is short. A kept block's contents are whatever its last user left.
 void *AllocatePooled(std::size_t bytes) noexcept;
