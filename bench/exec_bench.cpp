@@ -305,6 +305,19 @@ BatchTiming HeavyBatch() {
   return timing;
 }
 
+// The kCalls heavy runs one after another through ge_Exec: the wall time in
+// microseconds (or -1 when a call fails) and, in `use`, what they cost.
+double HeavyCallsOneAfterAnother(std::string &text, ProcessUsage &use) {
+  ProcessUsage before = UsageNow();
+  auto start = Clock::now();
+  for (int k = 0; k < kCalls; ++k) {
+    if (ge_Exec(text.data(), 0, 0, 1) != 0) return -1;
+  }
+  const double wall = MicrosecondsSince(start);
+  use = UsageSince(before);
+  return wall;
+}
+
 void Batch_WorkBound(benchmark::State &state) {
   std::string text = kHeavyCode;
   const int cores = UsableCores();
@@ -312,18 +325,13 @@ void Batch_WorkBound(benchmark::State &state) {
   ProcessUsage sequentialUse, bareUse;
   BatchTiming batch, warm;
   for (auto _ : state) {
-    ProcessUsage before = UsageNow();
-    auto start = Clock::now();
-    for (int k = 0; k < kCalls; ++k) {
-      if (ge_Exec(text.data(), 0, 0, 1) != 0) return state.SkipWithError("a call failed");
-    }
-    oneAfterAnother = MicrosecondsSince(start);
-    sequentialUse = UsageSince(before);
+    oneAfterAnother = HeavyCallsOneAfterAnother(text, sequentialUse);
+    if (oneAfterAnother < 0) return state.SkipWithError("a call failed");
 
     batch = HeavyBatch();
     if (!batch.ok) return state.SkipWithError("the batch failed");
 
-    before = UsageNow();
+    ProcessUsage before = UsageNow();
     bareThreads = BareThreadsMicroseconds(cores);
     bareUse = UsageSince(before);
     if (bareThreads <= 0) return state.SkipWithError("a bare thread's run failed");
@@ -366,14 +374,8 @@ void OneAfterAnother_WorkBound(benchmark::State &state) {
   double oneAfterAnother = 0;
   ProcessUsage use;
   for (auto _ : state) {
-    ProcessUsage before = UsageNow();
-    auto start = Clock::now();
-    for (int k = 0; k < kCalls; ++k) {
-      if (ge_Exec(text.data(), 0, 0, 1) != 0) return state.SkipWithError("a call failed");
-    }
-    oneAfterAnother = MicrosecondsSince(start);
-    ProcessUsage after = UsageNow();
-    use = {after.faults - before.faults, after.cpuMicroseconds - before.cpuMicroseconds};
+    oneAfterAnother = HeavyCallsOneAfterAnother(text, use);
+    if (oneAfterAnother < 0) return state.SkipWithError("a call failed");
   }
   state.counters["cores"] = UsableCores();
   state.counters["call_ms"] = oneAfterAnother / kCalls / 1000;
