@@ -134,13 +134,17 @@ class Machine {
     int count = 0;
     int more = 0;
   };
-  // What a call site found, with the parts a call needs at hand.
+  // What a call site found, with the parts a call needs at hand (the
+  // counts and the entry copied in, so a call reads one record).
   struct CachedProcedure {
     std::uint64_t generation = 0;
     std::shared_ptr<const interp::Procedure> proc;
     const BoundUnit *code = nullptr;
     const ProcDef *def = nullptr;
     const Chunk *chunk = nullptr;
+    std::int32_t args = 0;
+    std::int32_t entry = 0;
+    std::size_t registers = 0;
   };
   // The latest sites, in front of procedures_.
   struct RecentSite {
