@@ -83,11 +83,12 @@ MTENGRT_HOT_INLINE const Val &Peek(const Val *R, const Val *K, std::int32_t oper
 }
 
 // The element that number index d names in m, or null when it names none
-// (the general path then reports it).
+// (the general path then reports it). Signed 64-bit conversions: each is
+// one instruction, where an unsigned one takes a test and two paths.
 MTENGRT_HOT_INLINE double *ElementAt(const GAUSS_Matrix_t &m, double d) {
-  const std::size_t size = static_cast<std::size_t>(m.rows) * static_cast<std::size_t>(m.cols);
+  const std::int64_t size = static_cast<std::int64_t>(m.rows) * static_cast<std::int64_t>(m.cols);
   if (!(d >= 1 && d < static_cast<double>(size) + 1)) return nullptr;
-  return m.values + (static_cast<std::size_t>(d) - 1);
+  return m.values + (static_cast<std::int64_t>(d) - 1);
 }
 
 // Sets a register to a number, keeping the fast case free of reference
