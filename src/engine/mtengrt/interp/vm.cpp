@@ -284,12 +284,15 @@ void Machine::CheckResultCount(const ProcDef &def) const {
 const Machine::CachedProcedure &Machine::Lookup(const Frame &frame, const std::int32_t *site) {
   const std::uint64_t generation = ws_.ProcedureGeneration();
   RecentSite &recent = recent_[(reinterpret_cast<std::uintptr_t>(site) >> 3) % kRecentSites];
-  if (recent.site != site) {
+  // Nodes of the map stay where they are. A recent site's entry always
+  // names a procedure (Resolve relies on it): the site is set only once
+  // one is found.
+  CachedProcedure &cached = recent.site == site ? *recent.entry : procedures_[site];
+  if (cached.proc && cached.generation == generation) {
     recent.site = site;
-    recent.entry = &procedures_[site];  // nodes of the map stay where they are
+    recent.entry = &cached;
+    return cached;
   }
-  CachedProcedure &cached = *recent.entry;
-  if (cached.proc && cached.generation == generation) return cached;
   const std::string &key = frame.code->unit->strings[static_cast<std::size_t>(site[0])];
   std::shared_ptr<const interp::Procedure> proc = ws_.FindProcedure(key);
   if (!proc) ThrowWhat(kUndefinedFunction, Shown(key));
@@ -303,6 +306,8 @@ const Machine::CachedProcedure &Machine::Lookup(const Frame &frame, const std::i
   cached.args = cached.def->args;
   cached.entry = cached.chunk->entry;
   cached.registers = static_cast<std::size_t>(cached.chunk->registers);
+  recent.site = site;
+  recent.entry = &cached;
   return cached;
 }
 
