@@ -33,6 +33,10 @@ done
 # CPU times of the pairs. PAIRS (default 5) pairs per case.
 cmake --build --preset native --target vantrel >/dev/null
 host=build/native/bin/vantrel
+if ! command -v lua5.4 >/dev/null; then
+  echo "whole processes: no lua5.4 command (Debian package lua5.4), not compared" >&2
+  exit 1
+fi
 declare -A ours=(
   [TopLevelLoop]='s = 0; for i (1, 10000000, 1); s = s + i*0.5; endfor;'
   [LocalLoop]='proc (1) = sumloop(n); local s, i; s = 0; for i (1, n, 1); s = s + i*0.5; endfor; retp(s); endp; r = sumloop(10000000);'

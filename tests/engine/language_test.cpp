@@ -167,6 +167,11 @@ TEST_F(Language, ErrorsNameTheProblemAndThePlace) {
       {"proc (2) = f(a); retp(a, a); endp; x = f(1);", kResultCount, "f gives 2 results", true},
       {"proc f(a); retp(a, a); endp; x = f(1);", kResultCount, "declared 1", true},
       {"proc f(a); retp(a + nothing); endp; x = f(1);", kUndefinedVariable, "proc f)", true},
+      // An unset local as the one result, and as a call's argument.
+      {"proc f(a); local b; retp(b); endp; x = f(1);", kUndefinedVariable, "Undefined symbol: b",
+       true},
+      {"proc g(a); retp(a); endp; proc f(a); local b; retp(g(b)); endp; x = f(1);",
+       kUndefinedVariable, "Undefined symbol: b", true},
       {"x = ones(2,2); y = x[3,1];", kIndexOutOfRange, "row 3 of 2", true},
       {"x = ones(2,2); x[1, 5] = 1;", kIndexOutOfRange, "5 of 2", true},
       {"x = \"a\" + 1;", kTypeMismatch, "needs a matrix", true},

@@ -64,7 +64,8 @@ namespace interp {
 //   kBuiltinResults a b c
 //                     built-in a of the operands of list c, its several
 //                     results to the targets of list b
-//   kReturn a         returns the operands of list a
+//   kReturn a         returns the operands of list a; x 1: one operand, of a
+//                     procedure that declares one result
 //   kToScalar a       R[a] = Scalar(R[a]), a loop bound
 //   kForPrepare a b c registers a..a+3: round, start, stop, step; b: the loop
 //                     variable (a target); the first round, or to c

@@ -67,7 +67,7 @@ class Compiler {
   Bytecode Run() {
     out_.top = Body(unit_.body, 0, 0);
     for (const ProcDef &proc : unit_.procs)
-      out_.procs.push_back(Body(proc.body, proc.slots, proc.args));
+      out_.procs.push_back(Body(proc.body, proc.slots, proc.args, proc.results));
     return std::move(out_);
   }
 
@@ -83,8 +83,9 @@ class Compiler {
     return unit_.lists[static_cast<std::size_t>(n.list + k)];
   }
 
-  Chunk Body(std::int32_t block, std::int32_t slots, std::int32_t args) {
+  Chunk Body(std::int32_t block, std::int32_t slots, std::int32_t args, std::int32_t results = -1) {
     Chunk chunk;
+    results_ = results;
     defined_.assign(static_cast<std::size_t>(slots), 0);
     for (std::int32_t k = 0; k < args; ++k) defined_[static_cast<std::size_t>(k)] = 1;
     chunk.entry = Pc();
@@ -340,7 +341,8 @@ class Compiler {
         loops_.back().continues.push_back(Emit(Op::kJump));
         break;
       case NodeKind::kRetp:
-        Emit(Op::kReturn, Operands(n));
+        // x 1: the one result a procedure declaring one gives.
+        Emit(Op::kReturn, Operands(n), 0, 0, n.count == 1 && results_ == 1 ? 1 : 0);
         break;
       case NodeKind::kClear:
         for (std::int32_t k = 0; k < n.count; ++k) {
@@ -761,6 +763,7 @@ class Compiler {
   std::vector<std::pair<double, std::int32_t>> numbers_;
   std::map<std::int32_t, std::int32_t> texts_;
   std::int32_t slots_ = 0;
+  std::int32_t results_ = -1;  // the procedure's declared results; -1 at top level
   std::int32_t next_ = 0;
   std::int32_t most_ = 0;
   SourcePos pos_;  // of what the next instruction does

@@ -83,11 +83,12 @@ MTENGRT_HOT_INLINE const Val &Peek(const Val *R, const Val *K, std::int32_t oper
 }
 
 // The element that number index d names in m, or null when it names none
-// (the general path then reports it).
+// (the general path then reports it). Signed 64-bit conversions: each is
+// one instruction, where an unsigned one takes a test and two paths.
 MTENGRT_HOT_INLINE double *ElementAt(const GAUSS_Matrix_t &m, double d) {
-  const std::size_t size = static_cast<std::size_t>(m.rows) * static_cast<std::size_t>(m.cols);
+  const std::int64_t size = static_cast<std::int64_t>(m.rows) * static_cast<std::int64_t>(m.cols);
   if (!(d >= 1 && d < static_cast<double>(size) + 1)) return nullptr;
-  return m.values + (static_cast<std::size_t>(d) - 1);
+  return m.values + (static_cast<std::int64_t>(d) - 1);
 }
 
 // Sets a register to a number, keeping the fast case free of reference
@@ -283,12 +284,15 @@ void Machine::CheckResultCount(const ProcDef &def) const {
 const Machine::CachedProcedure &Machine::Lookup(const Frame &frame, const std::int32_t *site) {
   const std::uint64_t generation = ws_.ProcedureGeneration();
   RecentSite &recent = recent_[(reinterpret_cast<std::uintptr_t>(site) >> 3) % kRecentSites];
-  if (recent.site != site) {
+  // Nodes of the map stay where they are. A recent site's entry always
+  // names a procedure (Resolve relies on it): the site is set only once
+  // one is found.
+  CachedProcedure &cached = recent.site == site ? *recent.entry : procedures_[site];
+  if (cached.proc && cached.generation == generation) {
     recent.site = site;
-    recent.entry = &procedures_[site];  // nodes of the map stay where they are
+    recent.entry = &cached;
+    return cached;
   }
-  CachedProcedure &cached = *recent.entry;
-  if (cached.proc && cached.generation == generation) return cached;
   const std::string &key = frame.code->unit->strings[static_cast<std::size_t>(site[0])];
   std::shared_ptr<const interp::Procedure> proc = ws_.FindProcedure(key);
   if (!proc) ThrowWhat(kUndefinedFunction, Shown(key));
@@ -299,6 +303,11 @@ const Machine::CachedProcedure &Machine::Lookup(const Frame &frame, const std::i
   cached.code = cached.proc->code.get();
   cached.def = &cached.proc->def();
   cached.chunk = &cached.code->bytecode.procs[static_cast<std::size_t>(cached.proc->index)];
+  cached.args = cached.def->args;
+  cached.entry = cached.chunk->entry;
+  cached.registers = static_cast<std::size_t>(cached.chunk->registers);
+  recent.site = site;
+  recent.entry = &cached;
   return cached;
 }
 
@@ -803,7 +812,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         MTENGRT_NEXT;
       }
       MTENGRT_CASE(kIndexElement) {
-        const Val &base = O(in.b);
+        const Val &base = Peek(R, K, in.b);
         if (base.kind == Val::kRef) {
           const GAUSS_Matrix_t *m = base.ref->matrixIf();
           const Val &i = Peek(R, K, in.c);
@@ -815,7 +824,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
           }
         }
         const std::int32_t items[] = {1, kItemValue, in.c, 0};
-        R[in.a] = Index(frame, base, items);
+        R[in.a] = Index(frame, O(in.b), items);
         MTENGRT_NEXT;
       }
       MTENGRT_CASE(kAssignElement) {
@@ -844,32 +853,39 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         const CachedProcedure &proc = Resolve(frame, site);
         const std::int32_t *args = lists + site[1];
         const std::int32_t count = args[0];
-        const ProcDef &def = *proc.def;
-        if (count != def.args) CheckArgumentCount(def, static_cast<std::size_t>(count));
+        if (count != proc.args) CheckArgumentCount(*proc.def, static_cast<std::size_t>(count));
         if (calls_ + 1 > kMaxCallDepth)
           Throw(kNestingTooDeep, "Program nested too deeply at run time");
-        const Chunk &chunk = *proc.chunk;
-        Suspended caller;
-        caller.frame = frame;
-        caller.resume = pc;
-        caller.registers = static_cast<std::size_t>(chunk.registers);
-        Frame callee;
-        callee.code = proc.code;
-        callee.proc = &def;
-        callee.regs = registers_.Push(caller.registers, caller.mark);
+        RegisterStack::Mark mark;
+        Val *const callee = registers_.Push(proc.registers, mark);
         for (std::int32_t k = 0; k < count; ++k) {
-          const Val &v = O(args[1 + k]);
+          const Val &v = Peek(R, K, args[1 + k]);
           if (v.kind == Val::kNum) {
-            callee.regs[k].kind = Val::kNum;  // a new frame's registers hold nothing
-            callee.regs[k].num = v.num;
+            callee[k].kind = Val::kNum;  // a new frame's registers hold nothing
+            callee[k].num = v.num;
           } else {
-            callee.regs[k] = v;
+            callee[k] = v.kind == Val::kRef ? v : O(args[1 + k]);  // O reports an unset one
           }
         }
-        active_.push_back(caller);
+        // The caller waits on active_, built in place.
+        Suspended &caller = active_.emplace_back();
+        caller.frame = frame;
+        caller.resume = pc;
+        caller.registers = proc.registers;
+        caller.mark = mark;
         ++calls_;
-        enterSameOrOther(callee);
-        pc = start + chunk.entry;
+        if (proc.code != code) {
+          Frame other;
+          other.code = proc.code;
+          other.proc = proc.def;
+          other.regs = callee;
+          enter(other);
+        } else {
+          frame.proc = proc.def;
+          frame.regs = callee;
+          R = callee;
+        }
+        pc = start + proc.entry;
         MTENGRT_DISPATCH;
       }
       MTENGRT_CASE(kCallStatement) {
@@ -893,7 +909,7 @@ void Machine::Execute(const Frame &first, std::int32_t entry) {
         const std::int32_t *list = lists + in.a;
         // Back to a kCall with the one result it takes: straight into its
         // register, without the list of results.
-        if (list[0] == 1 && active_.size() != base && frame.proc->results == 1) {
+        if (in.x != 0 && active_.size() != base) {
           const Val &v = O(list[1]);
           if (v.kind == Val::kNum) {
             const double d = v.num;

@@ -134,15 +134,20 @@ class Machine {
     int count = 0;
     int more = 0;
   };
-  // What a call site found, with the parts a call needs at hand.
+  // What a call site found, with the parts a call needs at hand (the
+  // counts and the entry copied in, so a call reads one record).
   struct CachedProcedure {
     std::uint64_t generation = 0;
     std::shared_ptr<const interp::Procedure> proc;
     const BoundUnit *code = nullptr;
     const ProcDef *def = nullptr;
     const Chunk *chunk = nullptr;
+    std::int32_t args = 0;
+    std::int32_t entry = 0;
+    std::size_t registers = 0;
   };
-  // The latest sites, in front of procedures_.
+  // The latest sites, in front of procedures_; a site is entered here only
+  // once its procedure is found, so its entry always holds one.
   struct RecentSite {
     const std::int32_t *site = nullptr;
     CachedProcedure *entry = nullptr;
@@ -168,8 +173,7 @@ class Machine {
   const CachedProcedure &Resolve(const Frame &frame, const std::int32_t *site) {
     const RecentSite &recent =
         recent_[(reinterpret_cast<std::uintptr_t>(site) >> 3) % kRecentSites];
-    if (recent.site == site && recent.entry->proc &&
-        recent.entry->generation == ws_.ProcedureGeneration())
+    if (recent.site == site && recent.entry->generation == ws_.ProcedureGeneration())
       return *recent.entry;
     return Lookup(frame, site);
   }
