@@ -11,7 +11,7 @@ packages+=(python3-pytest python3-numpy)  # the Python package's tests
 packages+=(python3-distributed)  # batch_map on a Dask cluster, its tests and benchmark
 packages+=(libreoffice-calc-nogui python3-uno libreoffice-script-provider-python)  # Calc macros
 packages+=(libreoffice-draw-nogui python3-pil)  # bindings/calc/picture.sh: the sheet drawn as PNG
-packages+=(liblua5.4-dev)  # the interpreter benchmark runs Lua 5.4 beside the engine
+packages+=(liblua5.4-dev lua5.4)  # the interpreter benchmarks: Lua 5.4 in-process and as a command
 packages+=(clang-format)  # scripts/check-format.sh
 missing=()
 for package in "${packages[@]}"; do
