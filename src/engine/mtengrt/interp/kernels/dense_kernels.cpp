@@ -37,9 +37,21 @@ using Map = Eigen::Map<RowMatrix>;
 // A reciprocal condition below this makes a matrix singular for our
 // purposes: its solution would have no correct digit.
 const double kSingularRcond = std::numeric_limits<double>::epsilon();
+// Products with every dimension at least this go to the blocked routine
+// with pooled packing space (below it Eigen would not block them either).
+constexpr int kBlockedMinimum = 16;
 
+void BlockedProduct(int m, int k, int n, const double *a, const double *b, double *c);
+
+// Small and thin products as Eigen chooses for them (coefficient loops,
+// matrix times vector); the rest blocked, with the packing space from the
+// engine's block cache.
 void Product(int m, int k, int n, const double *a, const double *b, double *c) {
-  Map(c, m, n).noalias() = ConstMap(a, m, k) * ConstMap(b, k, n);
+  if (m < kBlockedMinimum || k < kBlockedMinimum || n < kBlockedMinimum) {
+    Map(c, m, n).noalias() = ConstMap(a, m, k) * ConstMap(b, k, n);
+    return;
+  }
+  BlockedProduct(m, k, n, a, b, c);
 }
 
 // PartialPivLU does not report singularity itself: a zero pivot, or a
@@ -199,6 +211,15 @@ void SubtractTransposedProduct(int m, int k, int n, const double *a, int lda, co
                                                  double, Eigen::RowMajor, false, Eigen::RowMajor,
                                                  1>::run(m, n, k, a, lda, b, ldb, c, 1, ldc, -1.0,
                                                          space);
+}
+
+// c (m x n) = a b, all three row-major and contiguous.
+void BlockedProduct(int m, int k, int n, const double *a, const double *b, double *c) {
+  Map(c, m, n).setZero();
+  PackingSpace<1> space(n, m, k, true);
+  Eigen::internal::general_matrix_matrix_product<Eigen::Index, double, Eigen::RowMajor, false,
+                                                 double, Eigen::RowMajor, false, Eigen::RowMajor,
+                                                 1>::run(m, n, k, a, k, b, n, c, 1, n, 1.0, space);
 }
 
 // The upper triangle of c (n x n) -= p^T p, p = a (k x n).
