@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -50,33 +48,6 @@ struct Loop {
   std::exception_ptr error;  // the first, under Pool::mutex_
 };
 
-// How long a worker that finished a loop watches for the next one, and the
-// owner of a loop for its helpers, before blocking. The blocked
-// factorisations run loops of a few hundred microseconds one after the
-// other: a wake through the condition variable costs a system call each
-// way (under Wine a call into its server, tens of microseconds). Bounded,
-// so that workers of an idle engine sleep.
-constexpr std::chrono::microseconds kSpin{100};
-
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
-// True as soon as ready() is, false when kSpin passed first.
-template <typename Ready>
-bool SpinUntil(Ready ready) {
-  const auto limit = std::chrono::steady_clock::now() + kSpin;
-  for (unsigned i = 1;; ++i) {
-    if (ready()) return true;
-    CpuRelax();
-    if (i % 64 == 0 && std::chrono::steady_clock::now() > limit) return false;
-  }
-}
-
 class Pool {
  public:
   // True when it ran the loop with `helpers` kernel threads; false when the
@@ -84,21 +55,33 @@ class Pool {
   bool Run(Loop &loop, int helpers) {
     std::unique_lock<std::mutex> owner(busy_, std::try_to_lock);
     if (!owner.owns_lock() || !Start(helpers)) return false;
-    loop_ = &loop;
-    pending_.store(helpers, std::memory_order_relaxed);
-    Publish(helpers);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      loop_ = &loop;
+      helpers_ = helpers;
+      pending_ = helpers;
+      ++generation_;
+    }
+    wake_.notify_all();
     Work(loop);
-    WaitForHelpers();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+    loop_ = nullptr;
     return true;
   }
 
   void Stop() noexcept {
     std::lock_guard<std::mutex> owner(busy_);
-    stopping_.store(true, std::memory_order_relaxed);
-    Publish(0);
-    for (std::thread &worker : workers_) worker.join();
-    workers_.clear();
-    stopping_.store(false, std::memory_order_relaxed);
+    std::vector<std::thread> workers;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      workers.swap(workers_);
+    }
+    wake_.notify_all();
+    for (std::thread &worker : workers) worker.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
   }
 
   // Records the first exception of a task.
@@ -110,19 +93,14 @@ class Pool {
   static void Work(Loop &loop);
 
  private:
-  // The published loop: its generation in the high half, the number of
-  // helpers that take part in the low half, in one word so that a worker
-  // never pairs one loop's generation with another's count.
-  static std::uint64_t Generation(std::uint64_t state) { return state >> 32; }
-  static int Helpers(std::uint64_t state) { return static_cast<int>(state & 0xffffffffu); }
-
   // Under busy_: makes sure `helpers` workers exist.
   bool Start(int helpers) {
     try {
+      std::lock_guard<std::mutex> lock(mutex_);
       while (static_cast<int>(workers_.size()) < helpers) {
         const int index = static_cast<int>(workers_.size());
         // A new worker waits for the next loop, not for the last one.
-        const std::uint64_t seen = Generation(state_.load(std::memory_order_relaxed));
+        const unsigned seen = generation_;
         workers_.emplace_back([this, index, seen] { Serve(index, seen); });
       }
       return true;
@@ -131,68 +109,30 @@ class Pool {
     }
   }
 
-  // Under busy_ (the only writer of state_): the next generation, with
-  // loop_ and stopping_ set before it.
-  void Publish(int helpers) {
-    const std::uint64_t generation = Generation(state_.load(std::memory_order_relaxed)) + 1;
-    state_.store(generation << 32 | static_cast<std::uint32_t>(helpers));
-    // A worker counts itself asleep before it checks the state, and the
-    // state is stored before the count is read: either it sees the new
-    // generation or it is counted here (both sequentially consistent).
-    if (sleepers_.load() > 0) {
-      { std::lock_guard<std::mutex> lock(mutex_); }
-      wake_.notify_all();
-    }
-  }
-
-  void WaitForHelpers() {
-    if (SpinUntil([&] { return pending_.load(std::memory_order_acquire) == 0; })) return;
+  void Serve(int index, unsigned seen) {
     std::unique_lock<std::mutex> lock(mutex_);
-    owner_asleep_.store(true);
-    done_.wait(lock, [&] { return pending_.load() == 0; });
-    owner_asleep_.store(false, std::memory_order_relaxed);
-  }
-
-  // The state of a generation after `seen`.
-  std::uint64_t NextLoop(std::uint64_t seen) {
-    std::uint64_t state = 0;
-    const auto published = [&](std::memory_order order) {
-      state = state_.load(order);
-      return Generation(state) != seen;
-    };
-    if (SpinUntil([&] { return published(std::memory_order_acquire); })) return state;
-    std::unique_lock<std::mutex> lock(mutex_);
-    sleepers_.fetch_add(1);
-    wake_.wait(lock, [&] { return published(std::memory_order_seq_cst); });
-    sleepers_.fetch_sub(1, std::memory_order_relaxed);
-    return state;
-  }
-
-  void Serve(int index, std::uint64_t seen) {
     for (;;) {
-      const std::uint64_t state = NextLoop(seen);
-      if (stopping_.load(std::memory_order_relaxed)) return;
-      seen = Generation(state);
-      if (index >= Helpers(state)) continue;
-      // loop_ stays until this worker's count below reaches the owner.
-      Work(*loop_);
-      if (pending_.fetch_sub(1) == 1 && owner_asleep_.load()) {
-        { std::lock_guard<std::mutex> lock(mutex_); }
-        done_.notify_one();
-      }
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+      if (index >= helpers_) continue;
+      Loop &loop = *loop_;
+      lock.unlock();
+      Work(loop);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
     }
   }
 
-  std::mutex busy_;   // held by the loop that owns the workers
-  std::mutex mutex_;  // the sleeping side of wake_ and done_, and Loop::error
+  std::mutex busy_;  // held by the loop that owns the workers
+  std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::vector<std::thread> workers_;  // under busy_
-  Loop *loop_ = nullptr;              // set before state_ is published
-  std::atomic<std::uint64_t> state_{0};
-  std::atomic<int> pending_{0};  // helpers still working on loop_
-  std::atomic<int> sleepers_{0};
-  std::atomic<bool> owner_asleep_{false};
-  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> workers_;
+  Loop *loop_ = nullptr;
+  int helpers_ = 0;
+  int pending_ = 0;  // helpers still working on loop_
+  unsigned generation_ = 0;
+  bool stopping_ = false;
 };
 
 // The pools are never destroyed: at a Windows process exit the workers are
