@@ -622,12 +622,12 @@ void HitSlowFirst(void *context, int index) {
   Hit(&p.counts, index);
 }
 
-// Loops one after another, with fewer and more helpers in turn, whether the
-// kernel threads are still watching for the next loop, asleep (a pause
-// between loops), or the owner waits asleep for a slow task: a wake that is
-// lost hangs here, a worker that takes a loop it is not part of (or the
-// last one again) runs an index twice.
-TEST(KernelPool, LoopsCompleteWhetherTheThreadsWatchOrSleep) {
+// Loops one after another, with fewer and more helpers in turn, back to
+// back, after a pause (the kernel threads long asleep), or with the owner
+// waiting for a slow task: a wake that is lost hangs here, a worker that
+// takes a loop it is not part of (or the last one again) runs an index
+// twice.
+TEST(KernelPool, LoopsCompleteBackToBackOrAfterAPause) {
   struct Case {
     const char *name;
     std::chrono::milliseconds pause, slow_task;
