@@ -149,23 +149,24 @@ bool CholeskyBlock(int n, double *a, int ld) {
 // a heap that hands freed blocks back to the system (the Windows one does)
 // has every call fault the same pages in again. The block sizes are those
 // Eigen's own blocking chooses for the same call (`mc` and `nc` already
-// swapped as it swaps them for a row-major destination); the capacity
-// covers what any of its product and solve routines takes from them.
+// swapped as it swaps them for a row-major destination), and so are the
+// parts' sizes.
 template <int KcFactor>
 class PackingSpace : public Eigen::internal::level3_blocking<double, double> {
  public:
   PackingSpace(Eigen::Index mc, Eigen::Index nc, Eigen::Index kc, bool l3_blocking) {
-    const Eigen::Index largest = std::max({mc, nc, kc});
     m_mc = mc;
     m_nc = nc;
     m_kc = kc;
     Eigen::Index n = nc;
     Eigen::internal::computeProductBlockingSizes<double, double, KcFactor>(
         m_kc, m_mc, l3_blocking ? m_nc : n, Eigen::Index{1});
-    // Each part rounded up to whole cache lines, so the second is aligned
-    // as the first.
-    const std::size_t a = Lines(static_cast<std::size_t>(m_kc) * std::max(m_mc, largest));
-    const std::size_t b = Lines(static_cast<std::size_t>(m_kc) * std::max(m_nc, largest));
+    // What Eigen's own blocking allocates (its routines take at most
+    // kc x mc and kc x nc from the two parts; without level-3 blocking nc
+    // stays the whole width). Each part rounded up to whole cache lines,
+    // so the second is aligned as the first.
+    const std::size_t a = Lines(static_cast<std::size_t>(m_kc) * static_cast<std::size_t>(m_mc));
+    const std::size_t b = Lines(static_cast<std::size_t>(m_kc) * static_cast<std::size_t>(m_nc));
     bytes_ = (a + b) * sizeof(double) + kAlign;
     raw_ = AllocatePooled(bytes_);
     if (raw_ == nullptr) throw std::bad_alloc();
