@@ -1,13 +1,15 @@
 // The engine's linear algebra timed alone, for the builds where Google
 // Benchmark and OpenBLAS are not at hand (the Windows builds under Wine):
 // the same five cases as numerics_bench, each the median of several runs in
-// milliseconds, one line per case ("name ms"). bench/scripts/
+// milliseconds, one line per case ("name ms"). Arguments: the runs per case
+// (default 7), then optionally the one case to time (for a profiler). bench/scripts/
 // numerics_bench.sh --wine runs it on a Windows build and on the native
 // build and prints the ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -59,6 +61,7 @@ double MedianMs(const char *text, int runs) {
 
 int main(int argc, char **argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const char *only = argc > 2 ? argv[2] : nullptr;
   GAUSS_Initialize();
   ws = GAUSS_CreateWorkspace("timing");
   // The data of numerics_bench, made in the language: a'a / n + I is
@@ -78,6 +81,7 @@ int main(int argc, char **argv) {
   for (const Case &c : {Case{"MatMul1000", "c = a*b;"}, Case{"Inv500", "c5 = inv(a5);"},
                         Case{"Solve10000x50", "z = y / x;"}, Case{"Chol1000", "r = chol(s);"},
                         Case{"Solpd1000", "z = solpd(rhs, s);"}}) {
+    if (only != nullptr && std::strcmp(only, c.name) != 0) continue;
     std::printf("%s %.2f\n", c.name, MedianMs(c.text, runs));
     std::fflush(stdout);
   }

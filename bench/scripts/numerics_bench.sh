@@ -8,6 +8,8 @@
 #     15 threads;
 #   - on one core (taskset -c $VANTREL_BENCH_CORE, default 1): the engine
 #     against single-threaded OpenBLAS on the same core.
+# VANTREL_BENCH_CPUS (a taskset list, e.g. 8-14) confines the "every
+# processor" runs to those processors; without it they may use them all.
 # Run it on an otherwise idle machine: other load distorts the
 # multi-threaded cases most.
 #
@@ -19,6 +21,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 core=${VANTREL_BENCH_CORE:-1}
+cpus=${VANTREL_BENCH_CPUS:-}
+every=(env)
+[[ -n $cpus ]] && every=(taskset -c "$cpus")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 if [[ ${1:-} == --wine ]]; then
@@ -40,8 +45,9 @@ if [[ ${1:-} == --wine ]]; then
     esac
   }
   for mode in "every processor" "one core"; do
-    prefix=(env)
+    prefix=("${every[@]}")
     [[ $mode == "one core" ]] && prefix=(taskset -c "$core")
+    uptime
     native=$(timing native "${prefix[@]}")
     echo "== $mode; native (ms): $(echo "$native" | tr '\n' ' ')"
     for preset in mingw-x86_64 mingw-i686; do
@@ -65,7 +71,7 @@ out=$(mktemp)
 one=$(mktemp)
 trap 'rm -f "$out" "$one"' EXIT
 uptime
-build/native/bin/numerics_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+"${every[@]}" build/native/bin/numerics_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=csv "$@"
 echo "== one core (taskset -c $core)"
 taskset -c "$core" build/native/bin/numerics_bench --benchmark_filter='BM_Engine|BM_Plain|/1/' \

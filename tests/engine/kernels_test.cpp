@@ -11,6 +11,7 @@
 #include <Eigen/LU>
 #include <Eigen/QR>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -604,6 +605,47 @@ TEST(KernelPool, EveryIndexRunsOnceWhateverTheThreads) {
       for (int i = 0; i < count; ++i)
         ASSERT_EQ(counts.hits[static_cast<std::size_t>(i)].load(), 1)
             << count << " tasks, " << threads << " threads, index " << i;
+    }
+  }
+}
+
+// Index 0 takes a few milliseconds: the loop's owner (or whoever takes the
+// others) outlasts its short wait for the helpers and sleeps.
+struct SlowFirst {
+  Counts counts;
+  std::chrono::milliseconds first;
+};
+
+void HitSlowFirst(void *context, int index) {
+  SlowFirst &p = *static_cast<SlowFirst *>(context);
+  if (index == 0) std::this_thread::sleep_for(p.first);
+  Hit(&p.counts, index);
+}
+
+// Loops one after another, with fewer and more helpers in turn, back to
+// back, after a pause (the kernel threads long asleep), or with the owner
+// waiting for a slow task: a wake that is lost hangs here, a worker that
+// takes a loop it is not part of (or the last one again) runs an index
+// twice.
+TEST(KernelPool, LoopsCompleteBackToBackOrAfterAPause) {
+  struct Case {
+    const char *name;
+    std::chrono::milliseconds pause, slow_task;
+  };
+  using std::chrono::milliseconds;
+  for (const Case &c : {Case{"back to back", milliseconds(0), milliseconds(0)},
+                        Case{"threads asleep", milliseconds(3), milliseconds(0)},
+                        Case{"owner asleep", milliseconds(0), milliseconds(3)},
+                        Case{"both", milliseconds(3), milliseconds(3)}}) {
+    for (int round = 0; round < 12; ++round) {
+      const int threads = round % 3 == 1 ? 3 : 8;
+      const int count = round % 2 == 0 ? threads : 50;
+      SlowFirst p{Counts(count), c.slow_task};
+      mtengrt::kernels::ParallelFor(count, threads, HitSlowFirst, &p);
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(p.counts.hits[static_cast<std::size_t>(i)].load(), 1)
+            << c.name << ", round " << round << ", index " << i;
+      std::this_thread::sleep_for(c.pause);
     }
   }
 }

@@ -11,13 +11,18 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/LU>
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <new>
 
 #ifndef MTENGRT_KERNEL_ISA
 #define MTENGRT_KERNEL_ISA baseline
 #endif
 
+#include "mtengrt/block_pool.h"
 #include "qr_kernels.h"
 
 namespace mtengrt {
@@ -32,9 +37,21 @@ using Map = Eigen::Map<RowMatrix>;
 // A reciprocal condition below this makes a matrix singular for our
 // purposes: its solution would have no correct digit.
 const double kSingularRcond = std::numeric_limits<double>::epsilon();
+// Products with every dimension at least this go to the blocked routine
+// with pooled packing space (below it Eigen would not block them either).
+constexpr int kBlockedMinimum = 16;
 
+void BlockedProduct(int m, int k, int n, const double *a, const double *b, double *c);
+
+// Small and thin products as Eigen chooses for them (coefficient loops,
+// matrix times vector); the rest blocked, with the packing space from the
+// engine's block cache.
 void Product(int m, int k, int n, const double *a, const double *b, double *c) {
-  Map(c, m, n).noalias() = ConstMap(a, m, k) * ConstMap(b, k, n);
+  if (m < kBlockedMinimum || k < kBlockedMinimum || n < kBlockedMinimum) {
+    Map(c, m, n).noalias() = ConstMap(a, m, k) * ConstMap(b, k, n);
+    return;
+  }
+  BlockedProduct(m, k, n, a, b, c);
 }
 
 // PartialPivLU does not report singularity itself: a zero pivot, or a
@@ -115,14 +132,9 @@ bool PdSolve(int n, int nrhs, const double *a, const double *b, double *out) {
 // ---- The steps of the blocked Cholesky factor ----
 
 using StridedMap = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
-using ConstStridedMap = Eigen::Map<const RowMatrix, 0, Eigen::OuterStride<>>;
 
 StridedMap Strided(double *data, int rows, int cols, int ld) {
   return StridedMap(data, rows, cols, Eigen::OuterStride<>(ld));
-}
-
-ConstStridedMap Strided(const double *data, int rows, int cols, int ld) {
-  return ConstStridedMap(data, rows, cols, Eigen::OuterStride<>(ld));
 }
 
 bool CholeskyBlock(int n, double *a, int ld) {
@@ -131,20 +143,93 @@ bool CholeskyBlock(int n, double *a, int ld) {
   return llt.info() == Eigen::Success;
 }
 
+// The packing space of one blocked product or triangular solve, from the
+// engine's block cache. Eigen would allocate it on every call and free it
+// at the end; the steps of a factorisation make hundreds of such calls, and
+// a heap that hands freed blocks back to the system (the Windows one does)
+// has every call fault the same pages in again. The block sizes are those
+// Eigen's own blocking chooses for the same call (`mc` and `nc` already
+// swapped as it swaps them for a row-major destination), and so are the
+// parts' sizes.
+template <int KcFactor>
+class PackingSpace : public Eigen::internal::level3_blocking<double, double> {
+ public:
+  PackingSpace(Eigen::Index mc, Eigen::Index nc, Eigen::Index kc, bool l3_blocking) {
+    m_mc = mc;
+    m_nc = nc;
+    m_kc = kc;
+    Eigen::Index n = nc;
+    Eigen::internal::computeProductBlockingSizes<double, double, KcFactor>(
+        m_kc, m_mc, l3_blocking ? m_nc : n, Eigen::Index{1});
+    // What Eigen's own blocking allocates (its routines take at most
+    // kc x mc and kc x nc from the two parts; without level-3 blocking nc
+    // stays the whole width). Each part rounded up to whole cache lines,
+    // so the second is aligned as the first.
+    const std::size_t a = Lines(static_cast<std::size_t>(m_kc) * static_cast<std::size_t>(m_mc));
+    const std::size_t b = Lines(static_cast<std::size_t>(m_kc) * static_cast<std::size_t>(m_nc));
+    bytes_ = (a + b) * sizeof(double) + kAlign;
+    raw_ = AllocatePooled(bytes_);
+    if (raw_ == nullptr) throw std::bad_alloc();
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw_);
+    m_blockA = reinterpret_cast<double *>((at + kAlign - 1) & ~std::uintptr_t{kAlign - 1});
+    m_blockB = m_blockA + a;
+  }
+  ~PackingSpace() { FreePooled(raw_, bytes_); }
+  PackingSpace(const PackingSpace &) = delete;
+  PackingSpace &operator=(const PackingSpace &) = delete;
+
+ private:
+  static constexpr std::size_t kAlign = 64;
+  static std::size_t Lines(std::size_t doubles) {
+    const std::size_t per_line = kAlign / sizeof(double);
+    return (doubles + per_line - 1) / per_line * per_line;
+  }
+  void *raw_;
+  std::size_t bytes_;
+};
+
+// u^T x = b in place: u upper (row-major, stride ldu) read as the lower
+// column-major matrix u^T, b n x ncols row-major.
 void UpperTransposedSolve(int n, const double *u, int ldu, int ncols, double *b, int ldb) {
-  StridedMap columns = Strided(b, n, ncols, ldb);
-  const auto factor = Strided(u, n, n, ldu).triangularView<Eigen::Upper>();
-  factor.transpose().solveInPlace(columns);
+  if (n == 0 || ncols == 0) return;
+  // A row-major right-hand side: Eigen's blocking swaps its dimensions.
+  PackingSpace<4> space(ncols, n, n, false);
+  Eigen::internal::triangular_solve_matrix<double, Eigen::Index, Eigen::OnTheLeft, Eigen::Lower,
+                                           false, Eigen::ColMajor, Eigen::RowMajor, 1>::run(n,
+                                                                                            ncols,
+                                                                                            u, ldu,
+                                                                                            b, 1,
+                                                                                            ldb,
+                                                                                            space);
 }
 
+// c (m x n) -= a^T b: a is k x m, so a^T is column-major with stride lda.
 void SubtractTransposedProduct(int m, int k, int n, const double *a, int lda, const double *b,
                                int ldb, double *c, int ldc) {
-  Strided(c, m, n, ldc).noalias() -= Strided(a, k, m, lda).transpose() * Strided(b, k, n, ldb);
+  if (m == 0 || n == 0 || k == 0) return;
+  PackingSpace<1> space(n, m, k, true);
+  Eigen::internal::general_matrix_matrix_product<Eigen::Index, double, Eigen::ColMajor, false,
+                                                 double, Eigen::RowMajor, false, Eigen::RowMajor,
+                                                 1>::run(m, n, k, a, lda, b, ldb, c, 1, ldc, -1.0,
+                                                         space);
 }
 
+// c (m x n) = a b, all three row-major and contiguous.
+void BlockedProduct(int m, int k, int n, const double *a, const double *b, double *c) {
+  Map(c, m, n).setZero();
+  PackingSpace<1> space(n, m, k, true);
+  Eigen::internal::general_matrix_matrix_product<Eigen::Index, double, Eigen::RowMajor, false,
+                                                 double, Eigen::RowMajor, false, Eigen::RowMajor,
+                                                 1>::run(m, n, k, a, k, b, n, c, 1, n, 1.0, space);
+}
+
+// The upper triangle of c (n x n) -= p^T p, p = a (k x n).
 void SubtractGramUpper(int n, int k, const double *a, int lda, double *c, int ldc) {
-  const auto panel = Strided(a, k, n, lda);
-  Strided(c, n, n, ldc).triangularView<Eigen::Upper>() -= panel.transpose() * panel;
+  if (n == 0 || k == 0) return;
+  PackingSpace<1> space(n, n, k, false);
+  Eigen::internal::general_matrix_matrix_triangular_product<
+      Eigen::Index, double, Eigen::ColMajor, false, double, Eigen::RowMajor, false, Eigen::RowMajor,
+      1, Eigen::Upper>::run(n, k, a, lda, a, lda, c, 1, ldc, -1.0, space);
 }
 
 void PdSolveFactored(int n, const double *u, int nrhs, double *b, int ldb) {

@@ -12,6 +12,9 @@
 #include <Eigen/Core>
 #include <Eigen/QR>
 #include <cstring>
+#include <new>
+
+#include "mtengrt/block_pool.h"
 
 #if defined(__FMA__)
 #include <immintrin.h>
@@ -132,6 +135,27 @@ void AddScaled(int n, const double *a, double rh, double rl, double *gh, double 
   }
 }
 
+// A block's column-major working copy, from the engine's block cache: a
+// least-squares run factors a dozen or more such blocks, and a fresh block
+// from a heap that returns freed ones to the system is faulted in page by
+// page every time.
+class WorkingCopy {
+ public:
+  WorkingCopy(int rows, int cols)
+      : bytes_(sizeof(double) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)),
+        data_(static_cast<double *>(AllocatePooled(bytes_ != 0 ? bytes_ : 1))) {
+    if (data_ == nullptr) throw std::bad_alloc();
+  }
+  ~WorkingCopy() { FreePooled(data_, bytes_ != 0 ? bytes_ : 1); }
+  WorkingCopy(const WorkingCopy &) = delete;
+  WorkingCopy &operator=(const WorkingCopy &) = delete;
+  double *data() const { return data_; }
+
+ private:
+  std::size_t bytes_;
+  double *data_;
+};
+
 }  // namespace
 
 void QrUpper(int rows, int cols, const double *x, int ldx, const double *scales, int rhs,
@@ -139,7 +163,8 @@ void QrUpper(int rows, int cols, const double *x, int ldx, const double *scales,
   const int width = cols + rhs;
   // Eigen's Householder QR works down columns: [x S | y] in a column-major
   // copy, factorised in place.
-  ColMatrix factor(rows, width);
+  const WorkingCopy copy(rows, width);
+  Eigen::Map<ColMatrix> factor(copy.data(), rows, width);
   for (int i = 0; i < rows; ++i) {
     const double *xi = x + static_cast<std::size_t>(i) * ldx;
     if (scales != nullptr) {
@@ -152,7 +177,7 @@ void QrUpper(int rows, int cols, const double *x, int ldx, const double *scales,
   }
   const int size = rows < width ? rows : width;
   Column coefficients(size), temp(width);
-  Eigen::internal::householder_qr_inplace_blocked<ColMatrix, Column>::run(
+  Eigen::internal::householder_qr_inplace_blocked<Eigen::Map<ColMatrix>, Column>::run(
       factor, coefficients, kPanelColumns, temp.data());
   Eigen::Map<RowMatrix> upper(r, width, width);
   upper.setZero();
