@@ -40,6 +40,40 @@ int AllowedProcessors() {
 std::atomic<int> runs_in_engine{0};
 std::atomic<int> thread_limit{0};
 
+#ifdef _WIN32
+// The pool's lock and wake-ups on Windows: the system's slim lock and
+// condition variable, which wait in user mode. The C++ runtime's mutex and
+// condition variable sit on the thread library's semaphores, a kernel
+// object per wait and wake (under Wine a call into its server), and the
+// factorisations run many short parallel loops, each of which wakes the
+// workers and waits for them.
+class PoolMutex {
+ public:
+  void lock() noexcept { AcquireSRWLockExclusive(&lock_); }
+  void unlock() noexcept { ReleaseSRWLockExclusive(&lock_); }
+  SRWLOCK *native() noexcept { return &lock_; }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
+class PoolCondition {
+ public:
+  template <class Ready>
+  void wait(std::unique_lock<PoolMutex> &lock, Ready ready) {
+    while (!ready()) SleepConditionVariableSRW(&condition_, lock.mutex()->native(), INFINITE, 0);
+  }
+  void notify_one() noexcept { WakeConditionVariable(&condition_); }
+  void notify_all() noexcept { WakeAllConditionVariable(&condition_); }
+
+ private:
+  CONDITION_VARIABLE condition_ = CONDITION_VARIABLE_INIT;
+};
+#else
+using PoolMutex = std::mutex;
+using PoolCondition = std::condition_variable;
+#endif
+
 struct Loop {
   void (*task)(void *, int);
   void *context;
@@ -56,7 +90,7 @@ class Pool {
     std::unique_lock<std::mutex> owner(busy_, std::try_to_lock);
     if (!owner.owns_lock() || !Start(helpers)) return false;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<PoolMutex> lock(mutex_);
       loop_ = &loop;
       helpers_ = helpers;
       pending_ = helpers;
@@ -64,7 +98,7 @@ class Pool {
     }
     wake_.notify_all();
     Work(loop);
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<PoolMutex> lock(mutex_);
     done_.wait(lock, [&] { return pending_ == 0; });
     loop_ = nullptr;
     return true;
@@ -74,19 +108,19 @@ class Pool {
     std::lock_guard<std::mutex> owner(busy_);
     std::vector<std::thread> workers;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<PoolMutex> lock(mutex_);
       stopping_ = true;
       workers.swap(workers_);
     }
     wake_.notify_all();
     for (std::thread &worker : workers) worker.join();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PoolMutex> lock(mutex_);
     stopping_ = false;
   }
 
   // Records the first exception of a task.
   void Fail(Loop &loop) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PoolMutex> lock(mutex_);
     if (!loop.error) loop.error = std::current_exception();
   }
 
@@ -96,7 +130,7 @@ class Pool {
   // Under busy_: makes sure `helpers` workers exist.
   bool Start(int helpers) {
     try {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<PoolMutex> lock(mutex_);
       while (static_cast<int>(workers_.size()) < helpers) {
         const int index = static_cast<int>(workers_.size());
         // A new worker waits for the next loop, not for the last one.
@@ -110,7 +144,7 @@ class Pool {
   }
 
   void Serve(int index, unsigned seen) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<PoolMutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
       if (stopping_) return;
@@ -125,8 +159,8 @@ class Pool {
   }
 
   std::mutex busy_;  // held by the loop that owns the workers
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
+  PoolMutex mutex_;
+  PoolCondition wake_, done_;
   std::vector<std::thread> workers_;
   Loop *loop_ = nullptr;
   int helpers_ = 0;
