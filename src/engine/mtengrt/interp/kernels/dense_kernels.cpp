@@ -194,13 +194,10 @@ void UpperTransposedSolve(int n, const double *u, int ldu, int ncols, double *b,
   if (n == 0 || ncols == 0) return;
   // A row-major right-hand side: Eigen's blocking swaps its dimensions.
   PackingSpace<4> space(ncols, n, n, false);
-  Eigen::internal::triangular_solve_matrix<double, Eigen::Index, Eigen::OnTheLeft, Eigen::Lower,
-                                           false, Eigen::ColMajor, Eigen::RowMajor, 1>::run(n,
-                                                                                            ncols,
-                                                                                            u, ldu,
-                                                                                            b, 1,
-                                                                                            ldb,
-                                                                                            space);
+  using LowerSolve =
+      Eigen::internal::triangular_solve_matrix<double, Eigen::Index, Eigen::OnTheLeft, Eigen::Lower,
+                                               false, Eigen::ColMajor, Eigen::RowMajor, 1>;
+  LowerSolve::run(n, ncols, u, ldu, b, 1, ldb, space);
 }
 
 // c (m x n) -= a^T b: a is k x m, so a^T is column-major with stride lda.
