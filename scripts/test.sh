@@ -15,23 +15,13 @@ scripts/setup-cross.sh
 echo "=== format"
 VANTREL_FORMAT_CHECK=${VANTREL_FORMAT_CHECK:-strict} scripts/check-format.sh
 
-# Under Wine a program now and then fails to start: a test program ends at
-# once (0.00 s) with no output at all, before any of our code runs, or a
-# test's peer program is not started; either passes when run again (neither
-# reproduced in 2400 starts of the same program). The Windows presets
-# therefore run a failed test a second time, and build a second time when a
-# build fails (the build lists each test program's tests by running it under
-# Wine); the log keeps the failed attempt, and a test or build that really
-# fails fails both times.
+# Every preset builds and runs its tests once, with no retry: a failure is a
+# real one. Wine runs with a fixed address-space layout (cmake/toolchains/
+# says why), without which a Windows test program, its peer program or a
+# build's test listing now and then ended at once with no output.
 for preset in "${native_presets[@]}" "${windows_presets[@]}"; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
-  retry=()
-  if [[ " ${windows_presets[*]} " == *" $preset "* ]]; then
-    retry=(--repeat until-pass:2)
-    cmake --build --preset "$preset" || cmake --build --preset "$preset"
-  else
-    cmake --build --preset "$preset"
-  fi
-  ctest --preset "$preset" "${retry[@]}"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
 done

@@ -65,6 +65,13 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
 # The helpers started here (server, services, desktop) need no display; the
 # prefix's Graphics=null setting below keeps the tests off any display too.
 unset DISPLAY WAYLAND_DISPLAY
+# Every Wine program here runs with the address-space layout fixed, as the
+# test programs do (cmake/toolchains/mingw-w64-x86_64.cmake says why): a
+# 64-bit Wine program whose randomly placed heap covers the shared user data
+# page ends at once with status 1 and no word, and the server, the services and
+# the desktop started here pass the setting on to the programs they start.
+norand=()
+if setarch -R true >/dev/null 2>&1; then norand=(setarch -R); fi
 
 # The stamp names the Wine version and this script's recipe: change "r2" when
 # the settings below change, so that existing prefixes are brought up to date.
@@ -85,7 +92,7 @@ if ! { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; }; then
     [ -f "$prefix/system.reg" ] || export WINEARCH=win64
     # --wait: returns when the server exits, a few seconds after the last
     # program; bounded, for a persistent server of a running test session.
-    if ! { wineboot --init && { timeout 90 wineserver --wait || true; }; } </dev/null >"$log" 2>&1; then
+    if ! { "${norand[@]}" wineboot --init && { timeout 90 wineserver --wait || true; }; } </dev/null >"$log" 2>&1; then
       echo "wine-prefix: wineboot failed, see $log" >&2
       tail -n 20 "$log" >&2
       exit 1
@@ -95,11 +102,11 @@ if ! { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; }; then
     # and with a display set the tests would use (and clobber) the desktop's
     # real clipboard.  With it, hidden windows, messages between processes,
     # the clipboard and global atoms all work with no X server.
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f \
+    "${norand[@]}" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f \
       </dev/null >>"$log" 2>&1
     # A crashing test program must end at once with a backtrace on stderr, not
     # wait for a crash dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    "${norand[@]}" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
       </dev/null >>"$log" 2>&1
     timeout 90 wineserver --wait || true
     echo "$version" >"$stamp"
@@ -109,17 +116,17 @@ fi
 
 if [ "$session" = 1 ]; then
   # Exits with 2 at once when a server already runs for this prefix: fine.
-  wineserver "-p$persist" </dev/null >/dev/null 2>&1 || true
+  "${norand[@]}" wineserver "-p$persist" </dev/null >/dev/null 2>&1 || true
   # Start the prefix's services (services.exe, winedevice.exe ...) now, with
   # no terminal or pipe of ours.
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  "${norand[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1
   if [ -n "$pidfile" ]; then
     old_pid="$(cat "$pidfile" 2>/dev/null || true)"
     if ! is_holder "$old_pid"; then
       # notepad.exe (shipped with Wine) is the holder: a plain top-level window
       # that waits.  Bounded by timeout(1) should the cleanup never run; the
       # tag on its command line lets --end-session tell it from other programs.
-      setsid timeout 3h env VANTREL_TAG=vantrel-desktop-holder wine notepad.exe \
+      setsid timeout 3h env VANTREL_TAG=vantrel-desktop-holder "${norand[@]}" wine notepad.exe \
         </dev/null >/dev/null 2>&1 &
       echo "$!" >"$pidfile"
       # Wait until the desktop process is up, so that no test starts it.
