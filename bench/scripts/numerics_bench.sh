@@ -35,13 +35,15 @@ if [[ ${1:-} == --wine ]]; then
   done
   export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/vantrel/wine} WINEDEBUG=-all
   wine64=$(command -v wine64 || command -v wine)
+  # With the address-space layout fixed, as the tests run Wine
+  # (cmake/toolchains/mingw-w64-x86_64.cmake says why).
   timing() {  # preset, then the command prefix
     local preset=$1
     shift
     case $preset in
       native) "$@" build/native/bin/kernel_timing "$runs" ;;
-      mingw-x86_64) "$@" "$wine64" build/mingw-x86_64/bin/kernel_timing.exe "$runs" ;;
-      mingw-i686) "$@" wine build/mingw-i686/bin/kernel_timing.exe "$runs" ;;
+      mingw-x86_64) "$@" setarch -R "$wine64" build/mingw-x86_64/bin/kernel_timing.exe "$runs" ;;
+      mingw-i686) "$@" setarch -R wine build/mingw-i686/bin/kernel_timing.exe "$runs" ;;
     esac
   }
   for mode in "every processor" "one core"; do
