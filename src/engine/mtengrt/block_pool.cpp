@@ -251,4 +251,6 @@ ScratchBlock::ScratchBlock(std::size_t bytes)
   if (data_ == nullptr) Fail(kOutOfMemory);
 }
 
+ScratchBlock::~ScratchBlock() { FreePooled(data_, bytes_); }
+
 }  // namespace mtengrt

@@ -71,11 +71,12 @@ KeptBlocks KeptBlockFigures() noexcept;
 // A scratch buffer from the same cache, for an operation's temporaries (a
 // factorisation's working copy, a product's packing space): released when
 // it goes out of scope. Throws EngineError(kOutOfMemory) when memory is
-// short.
+// short. Defined out of line, so that the kernels compiled for another
+// instruction set use it without a copy of their own.
 class ScratchBlock {
  public:
   explicit ScratchBlock(std::size_t bytes);
-  ~ScratchBlock() { FreePooled(data_, bytes_); }
+  ~ScratchBlock();
   ScratchBlock(const ScratchBlock &) = delete;
   ScratchBlock &operator=(const ScratchBlock &) = delete;
 

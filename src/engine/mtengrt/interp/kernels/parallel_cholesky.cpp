@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "kernel_pool.h"
@@ -260,24 +259,6 @@ PdStatus SolveFactored(const DenseKernels &kernels, int threads, int n, int nrhs
   return WellConditioned(tasks.condition, norm) ? PdStatus::kDone : PdStatus::kNotPositiveDefinite;
 }
 
-// Working memory of n x n from the engine's block cache: a fresh block of
-// this size would be faulted in page by page on every call.
-class Scratch {
- public:
-  explicit Scratch(std::size_t count) : bytes_(count * sizeof(double)) {
-    data_ = static_cast<double *>(AllocatePooled(bytes_));
-    if (data_ == nullptr) throw std::bad_alloc();
-  }
-  ~Scratch() { FreePooled(data_, bytes_); }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-  double *data() const { return data_; }
-
- private:
-  std::size_t bytes_;
-  double *data_;
-};
-
 // Copy, check and factor into u; `norm` as CopyChecked gives it.
 PdStatus Factor(const DenseKernels &kernels, int threads, int n, const double *a, double *u,
                 double &norm) {
@@ -300,23 +281,25 @@ PdStatus ParallelCholesky(const DenseKernels &kernels, int threads, int n, const
 
 PdStatus ParallelPdSolve(const DenseKernels &kernels, int threads, int n, int nrhs, const double *a,
                          const double *b, double *out) {
-  const Scratch factor(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  const ScratchBlock factor(sizeof(double) * static_cast<std::size_t>(n) *
+                            static_cast<std::size_t>(n));
   double norm = 0.0;
-  const PdStatus factored = Factor(kernels, threads, n, a, factor.data(), norm);
+  const PdStatus factored = Factor(kernels, threads, n, a, factor.doubles(), norm);
   if (factored != PdStatus::kDone) return factored;
   std::copy(b, b + static_cast<std::size_t>(n) * static_cast<std::size_t>(nrhs), out);
-  return SolveFactored(kernels, threads, n, nrhs, factor.data(), norm, out);
+  return SolveFactored(kernels, threads, n, nrhs, factor.doubles(), norm, out);
 }
 
 PdStatus ParallelPdInverse(const DenseKernels &kernels, int threads, int n, const double *a,
                            double *out) {
-  const Scratch factor(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  const ScratchBlock factor(sizeof(double) * static_cast<std::size_t>(n) *
+                            static_cast<std::size_t>(n));
   double norm = 0.0;
-  const PdStatus factored = Factor(kernels, threads, n, a, factor.data(), norm);
+  const PdStatus factored = Factor(kernels, threads, n, a, factor.doubles(), norm);
   if (factored != PdStatus::kDone) return factored;
   std::fill(out, out + static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
   for (int i = 0; i < n; ++i) out[Offset(n, i, i)] = 1.0;
-  return SolveFactored(kernels, threads, n, n, factor.data(), norm, out);
+  return SolveFactored(kernels, threads, n, n, factor.doubles(), norm, out);
 }
 
 }  // namespace kernels

@@ -12,7 +12,6 @@
 #include <Eigen/Core>
 #include <Eigen/QR>
 #include <cstring>
-#include <new>
 
 #include "mtengrt/block_pool.h"
 
@@ -135,36 +134,19 @@ void AddScaled(int n, const double *a, double rh, double rl, double *gh, double 
   }
 }
 
-// A block's column-major working copy, from the engine's block cache: a
-// least-squares run factors a dozen or more such blocks, and a fresh block
-// from a heap that returns freed ones to the system is faulted in page by
-// page every time.
-class WorkingCopy {
- public:
-  WorkingCopy(int rows, int cols)
-      : bytes_(sizeof(double) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)),
-        data_(static_cast<double *>(AllocatePooled(bytes_ != 0 ? bytes_ : 1))) {
-    if (data_ == nullptr) throw std::bad_alloc();
-  }
-  ~WorkingCopy() { FreePooled(data_, bytes_ != 0 ? bytes_ : 1); }
-  WorkingCopy(const WorkingCopy &) = delete;
-  WorkingCopy &operator=(const WorkingCopy &) = delete;
-  double *data() const { return data_; }
-
- private:
-  std::size_t bytes_;
-  double *data_;
-};
-
 }  // namespace
 
 void QrUpper(int rows, int cols, const double *x, int ldx, const double *scales, int rhs,
              const double *y, int ldy, double *r) {
   const int width = cols + rhs;
   // Eigen's Householder QR works down columns: [x S | y] in a column-major
-  // copy, factorised in place.
-  const WorkingCopy copy(rows, width);
-  Eigen::Map<ColMatrix> factor(copy.data(), rows, width);
+  // copy, factorised in place. The copy comes from the engine's block cache:
+  // a least-squares run factors a dozen or more such blocks, and a fresh
+  // block from a heap that returns freed ones to the system is faulted in
+  // page by page every time.
+  const ScratchBlock copy(sizeof(double) * static_cast<std::size_t>(rows) *
+                          static_cast<std::size_t>(width));
+  Eigen::Map<ColMatrix> factor(copy.doubles(), rows, width);
   for (int i = 0; i < rows; ++i) {
     const double *xi = x + static_cast<std::size_t>(i) * ldx;
     if (scales != nullptr) {
