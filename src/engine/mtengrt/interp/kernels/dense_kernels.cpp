@@ -24,6 +24,9 @@
 
 #include "mtengrt/block_pool.h"
 #include "qr_kernels.h"
+#if defined(__i386__) && defined(__AVX2__)
+#include "packed_product.h"
+#endif
 
 namespace mtengrt {
 namespace kernels {
@@ -214,10 +217,15 @@ void SubtractTransposedProduct(int m, int k, int n, const double *a, int lda, co
 // c (m x n) = a b, all three row-major and contiguous.
 void BlockedProduct(int m, int k, int n, const double *a, const double *b, double *c) {
   Map(c, m, n).setZero();
+#if defined(__i386__) && defined(__AVX2__)
+  // Eight vector registers: Eigen's kernel would spill (packed_product.h).
+  PackedProductAdd(m, k, n, a, k, b, n, c, n);
+#else
   PackingSpace<1> space(n, m, k, true);
   Eigen::internal::general_matrix_matrix_product<Eigen::Index, double, Eigen::RowMajor, false,
                                                  double, Eigen::RowMajor, false, Eigen::RowMajor,
                                                  1>::run(m, n, k, a, k, b, n, c, 1, n, 1.0, space);
+#endif
 }
 
 // The upper triangle of c (n x n) -= p^T p, p = a (k x n).
