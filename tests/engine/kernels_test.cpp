@@ -147,37 +147,47 @@ TEST_P(KernelTable, ParallelProductCoversEveryRow) {
 // The product the AVX2 table uses where there are eight vector registers,
 // on every build whose processor runs it: partial register blocks on every
 // edge, shapes past each level of blocking (256 deep, 96 rows, 2048
-// columns), operands inside larger matrices, and c added to, not replaced.
+// columns), a read row by row and as a transpose, operands inside larger
+// matrices, and alpha a b added to c, not stored over it.
 TEST(PackedProduct, AddsTheProductWithinTheRoundingBoundOfEachElement) {
   if (mtengrt::kernels::Avx2Kernels() == nullptr) GTEST_SKIP() << "no AVX2 with FMA here";
   const ProductShape shapes[] = {{1, 1, 1},   {6, 256, 4},  {7, 257, 5},
                                  {5, 600, 7}, {197, 70, 9}, {13, 20, 2050}};
-  for (const ProductShape &s : shapes) {
-    const int lda = s.k + 3, ldb = s.n + 5, ldc = s.n + 2;
-    const std::vector<double> a = Random(s.m, lda, 5), b = Random(s.k, ldb, 6);
-    const std::vector<double> before = Random(s.m, ldc, 7);
-    std::vector<double> c = before;
-    mtengrt::kernels::avx2::PackedProductAdd(s.m, s.k, s.n, a.data(), lda, b.data(), ldb, c.data(),
-                                             ldc);
-    for (int i = 0; i < s.m; ++i) {
-      for (int j = 0; j < ldc; ++j) {
-        const std::size_t at = static_cast<std::size_t>(i) * ldc + j;
-        if (j >= s.n) {  // outside c: untouched
-          ASSERT_EQ(c[at], before[at])
-              << s.m << "x" << s.k << "x" << s.n << " at " << i << "," << j;
-          continue;
+  const double kAlpha = -0.5;
+  for (const bool transposed : {false, true}) {
+    for (const ProductShape &s : shapes) {
+      // a is m x k with rows k + 3 apart, or the transpose of a k x m
+      // matrix with rows m + 3 apart.
+      const int lda = (transposed ? s.m : s.k) + 3, ldb = s.n + 5, ldc = s.n + 2;
+      const int row_step = transposed ? 1 : lda, depth_step = transposed ? lda : 1;
+      const std::vector<double> a = Random(transposed ? s.k : s.m, lda, 5);
+      const std::vector<double> b = Random(s.k, ldb, 6), before = Random(s.m, ldc, 7);
+      std::vector<double> c = before;
+      mtengrt::kernels::avx2::PackedProductAdd(s.m, s.k, s.n, kAlpha, a.data(), row_step,
+                                               depth_step, b.data(), ldb, c.data(), ldc);
+      const std::string label = std::string(transposed ? "transposed " : "") + std::to_string(s.m) +
+                                "x" + std::to_string(s.k) + "x" + std::to_string(s.n);
+      for (int i = 0; i < s.m; ++i) {
+        for (int j = 0; j < ldc; ++j) {
+          const std::size_t at = static_cast<std::size_t>(i) * ldc + j;
+          if (j >= s.n) {  // outside c: untouched
+            ASSERT_EQ(c[at], before[at]) << label << " at " << i << "," << j;
+            continue;
+          }
+          long double exact = before[at], magnitude = std::fabs(before[at]);
+          for (int p = 0; p < s.k; ++p) {
+            const long double term =
+                kAlpha *
+                static_cast<long double>(a[static_cast<std::size_t>(i) * row_step +
+                                           static_cast<std::size_t>(p) * depth_step]) *
+                b[static_cast<std::size_t>(p) * ldb + j];
+            exact += term;
+            magnitude += std::fabs(term);
+          }
+          ASSERT_LE(std::fabs(c[at] - static_cast<double>(exact)),
+                    static_cast<double>(magnitude) * (s.k + 1) * kEps)
+              << label << " at " << i << "," << j;
         }
-        long double exact = before[at], magnitude = std::fabs(before[at]);
-        for (int p = 0; p < s.k; ++p) {
-          const long double term =
-              static_cast<long double>(a[static_cast<std::size_t>(i) * lda + p]) *
-              b[static_cast<std::size_t>(p) * ldb + j];
-          exact += term;
-          magnitude += std::fabs(term);
-        }
-        ASSERT_LE(std::fabs(c[at] - static_cast<double>(exact)),
-                  static_cast<double>(magnitude) * (s.k + 1) * kEps)
-            << s.m << "x" << s.k << "x" << s.n << " at " << i << "," << j;
       }
     }
   }

@@ -24,7 +24,12 @@
 
 #include "mtengrt/block_pool.h"
 #include "qr_kernels.h"
+
+// With eight vector registers (32-bit x86) Eigen's AVX2 product kernel
+// spills its accumulators to the stack on every step: the products, and the
+// solves and factor steps made of them, then run on the packed kernel.
 #if defined(__i386__) && defined(__AVX2__)
+#define MTENGRT_PACKED_PRODUCT
 #include "packed_product.h"
 #endif
 
@@ -97,13 +102,49 @@ bool LuFactor(int n, double *lu, int *perm) {
   return true;
 }
 
+using StridedMap = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
+
+StridedMap Strided(double *data, int rows, int cols, int ld) {
+  return StridedMap(data, rows, cols, Eigen::OuterStride<>(ld));
+}
+
+#ifdef MTENGRT_PACKED_PRODUCT
+// By blocks of rows: each block first loses the part of the rows already
+// solved, a product on the packed kernel that is nearly all of the work,
+// and is then solved against its diagonal block by Eigen.
+constexpr int kSolveBlockRows = 48;
+
 void LuSolveFactored(int n, const double *lu, int nrhs, double *b, int ldb) {
-  using Block = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
-  Block columns(b, n, nrhs, Eigen::OuterStride<>(ldb));
+  const ConstMap factor(lu, n, n);
+  const auto row = [](const double *m, int i, int ld) {
+    return m + static_cast<std::ptrdiff_t>(i) * ld;
+  };
+  // L^-1 b from the top.
+  for (int first = 0; first < n; first += kSolveBlockRows) {
+    const int rows = std::min(kSolveBlockRows, n - first);
+    double *block = b + static_cast<std::ptrdiff_t>(first) * ldb;
+    PackedProductAdd(rows, first, nrhs, -1.0, row(lu, first, n), n, 1, b, ldb, block, ldb);
+    StridedMap part = Strided(block, rows, nrhs, ldb);
+    factor.block(first, first, rows, rows).triangularView<Eigen::UnitLower>().solveInPlace(part);
+  }
+  // U^-1 of that from the bottom.
+  for (int end = n; end > 0; end -= kSolveBlockRows) {
+    const int first = std::max(0, end - kSolveBlockRows), rows = end - first;
+    double *block = b + static_cast<std::ptrdiff_t>(first) * ldb;
+    PackedProductAdd(rows, n - end, nrhs, -1.0, row(lu, first, n) + end, n, 1, row(b, end, ldb),
+                     ldb, block, ldb);
+    StridedMap part = Strided(block, rows, nrhs, ldb);
+    factor.block(first, first, rows, rows).triangularView<Eigen::Upper>().solveInPlace(part);
+  }
+}
+#else
+void LuSolveFactored(int n, const double *lu, int nrhs, double *b, int ldb) {
+  StridedMap columns = Strided(b, n, nrhs, ldb);
   const ConstMap factor(lu, n, n);
   factor.triangularView<Eigen::UnitLower>().solveInPlace(columns);
   factor.triangularView<Eigen::Upper>().solveInPlace(columns);
 }
+#endif
 
 // A factor with a diagonal that is tiny against the largest is no factor of
 // a positive definite matrix in floating point.
@@ -133,12 +174,6 @@ bool PdSolve(int n, int nrhs, const double *a, const double *b, double *out) {
 }
 
 // ---- The steps of the blocked Cholesky factor ----
-
-using StridedMap = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
-
-StridedMap Strided(double *data, int rows, int cols, int ld) {
-  return StridedMap(data, rows, cols, Eigen::OuterStride<>(ld));
-}
 
 bool CholeskyBlock(int n, double *a, int ld) {
   StridedMap block = Strided(a, n, n, ld);
@@ -207,19 +242,22 @@ void UpperTransposedSolve(int n, const double *u, int ldu, int ncols, double *b,
 void SubtractTransposedProduct(int m, int k, int n, const double *a, int lda, const double *b,
                                int ldb, double *c, int ldc) {
   if (m == 0 || n == 0 || k == 0) return;
+#ifdef MTENGRT_PACKED_PRODUCT
+  PackedProductAdd(m, k, n, -1.0, a, 1, lda, b, ldb, c, ldc);
+#else
   PackingSpace<1> space(n, m, k, true);
   Eigen::internal::general_matrix_matrix_product<Eigen::Index, double, Eigen::ColMajor, false,
                                                  double, Eigen::RowMajor, false, Eigen::RowMajor,
                                                  1>::run(m, n, k, a, lda, b, ldb, c, 1, ldc, -1.0,
                                                          space);
+#endif
 }
 
 // c (m x n) = a b, all three row-major and contiguous.
 void BlockedProduct(int m, int k, int n, const double *a, const double *b, double *c) {
   Map(c, m, n).setZero();
-#if defined(__i386__) && defined(__AVX2__)
-  // Eight vector registers: Eigen's kernel would spill (packed_product.h).
-  PackedProductAdd(m, k, n, a, k, b, n, c, n);
+#ifdef MTENGRT_PACKED_PRODUCT
+  PackedProductAdd(m, k, n, 1.0, a, k, 1, b, n, c, n);
 #else
   PackingSpace<1> space(n, m, k, true);
   Eigen::internal::general_matrix_matrix_product<Eigen::Index, double, Eigen::RowMajor, false,

@@ -31,16 +31,15 @@ constexpr int kBlockRows = 96;    // mc, a multiple of kRows
 constexpr int kBlockCols = 2048;  // nc, a multiple of kCols
 constexpr std::size_t kAlign = 64;
 
-// Rows [row, row + kRows) of a's block, depth columns from `a`, as one
-// panel: element (r, p) at panel[p * kRows + r]; rows past `rows` zero.
-void PackRowPanel(const double *a, int lda, int rows, int depth, double *panel) {
-  for (int r = 0; r < kRows; ++r) {
-    if (r < rows) {
-      const double *src = a + static_cast<std::ptrdiff_t>(r) * lda;
-      for (int p = 0; p < depth; ++p) panel[p * kRows + r] = src[p];
-    } else {
-      for (int p = 0; p < depth; ++p) panel[p * kRows + r] = 0.0;
-    }
+// `rows` rows of a's block, `depth` deep from `a`, as one panel: element
+// (r, p) at panel[p * kRows + r]; rows past `rows` zero.
+void PackRowPanel(const double *a, int row_step, int depth_step, int rows, int depth,
+                  double *panel) {
+  for (int p = 0; p < depth; ++p) {
+    const double *src = a + static_cast<std::ptrdiff_t>(p) * depth_step;
+    double *dst = panel + p * kRows;
+    for (int r = 0; r < kRows; ++r)
+      dst[r] = r < rows ? src[static_cast<std::ptrdiff_t>(r) * row_step] : 0.0;
   }
 }
 
@@ -58,11 +57,11 @@ void PackColumnPanel(const double *b, int ldb, int cols, int depth, double *pane
   }
 }
 
-// c (rows x cols of a 6 x 4 block, rows ldc apart) += the product of a row
-// panel and a column panel of `depth`. Six accumulators, the row of b and
-// the broadcast element of a: eight registers.
-void MultiplyPanels(int depth, const double *ap, const double *bp, double *c, int ldc, int rows,
-                    int cols) {
+// c (rows x cols of a 6 x 4 block, rows ldc apart) += alpha times the
+// product of a row panel and a column panel of `depth`. Six accumulators,
+// the row of b and the broadcast element of a: eight registers.
+void MultiplyPanels(int depth, const double *ap, const double *bp, double alpha, double *c, int ldc,
+                    int rows, int cols) {
   __m256d c0 = _mm256_setzero_pd(), c1 = _mm256_setzero_pd(), c2 = _mm256_setzero_pd();
   __m256d c3 = _mm256_setzero_pd(), c4 = _mm256_setzero_pd(), c5 = _mm256_setzero_pd();
 #pragma GCC unroll 4
@@ -79,9 +78,10 @@ void MultiplyPanels(int depth, const double *ap, const double *bp, double *c, in
   }
   if (rows == kRows && cols == kCols) {
     const __m256d sums[kRows] = {c0, c1, c2, c3, c4, c5};
+    const __m256d scale = _mm256_set1_pd(alpha);
     for (int r = 0; r < kRows; ++r) {
       double *row = c + static_cast<std::ptrdiff_t>(r) * ldc;
-      _mm256_storeu_pd(row, _mm256_add_pd(_mm256_loadu_pd(row), sums[r]));
+      _mm256_storeu_pd(row, _mm256_fmadd_pd(sums[r], scale, _mm256_loadu_pd(row)));
     }
     return;
   }
@@ -94,7 +94,7 @@ void MultiplyPanels(int depth, const double *ap, const double *bp, double *c, in
   _mm256_storeu_pd(tile + 5 * kCols, c5);
   for (int r = 0; r < rows; ++r) {
     double *row = c + static_cast<std::ptrdiff_t>(r) * ldc;
-    for (int j = 0; j < cols; ++j) row[j] += tile[r * kCols + j];
+    for (int j = 0; j < cols; ++j) row[j] += alpha * tile[r * kCols + j];
   }
 }
 
@@ -105,8 +105,8 @@ double *Aligned(void *raw) {
 
 }  // namespace
 
-void PackedProductAdd(int m, int k, int n, const double *a, int lda, const double *b, int ldb,
-                      double *c, int ldc) {
+void PackedProductAdd(int m, int k, int n, double alpha, const double *a, int a_row_step,
+                      int a_depth_step, const double *b, int ldb, double *c, int ldc) {
   if (m <= 0 || n <= 0 || k <= 0) return;
   const int depth_max = std::min(k, kDepth);
   const int row_panels = (std::min(m, kBlockRows) + kRows - 1) / kRows;
@@ -130,13 +130,15 @@ void PackedProductAdd(int m, int k, int n, const double *a, int lda, const doubl
       for (int ic = 0; ic < m; ic += kBlockRows) {
         const int mc = std::min(kBlockRows, m - ic);
         for (int ir = 0; ir < mc; ir += kRows) {
-          PackRowPanel(a + static_cast<std::ptrdiff_t>(ic + ir) * lda + pc, lda,
-                       std::min(kRows, mc - ir), kc, packed_a + static_cast<std::size_t>(ir) * kc);
+          const double *from = a + static_cast<std::ptrdiff_t>(ic + ir) * a_row_step +
+                               static_cast<std::ptrdiff_t>(pc) * a_depth_step;
+          PackRowPanel(from, a_row_step, a_depth_step, std::min(kRows, mc - ir), kc,
+                       packed_a + static_cast<std::size_t>(ir) * kc);
         }
         for (int jr = 0; jr < nc; jr += kCols) {
           const double *bp = packed_b + static_cast<std::size_t>(jr) * kc;
           for (int ir = 0; ir < mc; ir += kRows) {
-            MultiplyPanels(kc, packed_a + static_cast<std::size_t>(ir) * kc, bp,
+            MultiplyPanels(kc, packed_a + static_cast<std::size_t>(ir) * kc, bp, alpha,
                            c + static_cast<std::ptrdiff_t>(ic + ir) * ldc + jc + jr, ldc,
                            std::min(kRows, mc - ir), std::min(kCols, nc - jr));
           }

@@ -12,12 +12,15 @@ namespace mtengrt {
 namespace kernels {
 namespace avx2 {
 
-// c (m x n) += a (m x k) * b (k x n), all row-major, their rows lda, ldb
-// and ldc apart. The caller must have checked that the processor runs AVX2
+// c (m x n) += alpha a (m x k) * b (k x n). Element (i, p) of a is
+// a[i * a_row_step + p * a_depth_step]: a row-major matrix with rows lda
+// apart has steps (lda, 1), the transpose of one (1, lda). b and c are
+// row-major, their rows ldb and ldc apart; c may share a matrix with b on
+// other rows. The caller must have checked that the processor runs AVX2
 // with FMA. Throws EngineError(kOutOfMemory) when the packing space cannot
 // be had.
-void PackedProductAdd(int m, int k, int n, const double *a, int lda, const double *b, int ldb,
-                      double *c, int ldc);
+void PackedProductAdd(int m, int k, int n, double alpha, const double *a, int a_row_step,
+                      int a_depth_step, const double *b, int ldb, double *c, int ldc);
 
 }  // namespace avx2
 }  // namespace kernels
