@@ -260,17 +260,25 @@ TEST_F(BlockPool, RecordsOfEveryKindAreWholeOnAReusedBlock) {
 }
 
 TEST_F(BlockPool, AnInverseTakesItsWorkingCopyFromTheCacheAndGivesItBack) {
-  // Each of a batch's inverses needs an n x n working copy for its factors:
+  // Each of a batch's inverses needs an n x n working copy for its factors
+  // (and, where the solves run on the packed product, its packing space):
   // kept between calls, the second call faults no fresh block in.
   constexpr int n = 250;
   std::vector<double> x(static_cast<std::size_t>(n) * n, 1.0);
   for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i) * n + i] = n + 1.0;
   std::vector<double> out(x.size());
   const std::size_t capacity = PooledCapacity(x.size() * sizeof(double));
+  KeptBlocks first;
   for (int call = 0; call < 2; ++call) {
     ASSERT_TRUE(kernels::ParallelInverse(kernels::Kernels(), 1, n, x.data(), out.data()));
-    EXPECT_EQ(KeptBlockFigures().blocks, 1u) << "call " << call;
-    EXPECT_EQ(KeptBlockFigures().bytes, capacity) << "call " << call;
+    const KeptBlocks kept = KeptBlockFigures();
+    if (call == 0) {
+      first = kept;
+      EXPECT_GE(kept.bytes, capacity);
+    } else {
+      EXPECT_EQ(kept.blocks, first.blocks);
+      EXPECT_EQ(kept.bytes, first.bytes);
+    }
   }
   // (n + 1) I + ones - I = n I + ones has the inverse (I - ones / (2n)) / n.
   EXPECT_NEAR(out[0], (1.0 - 1.0 / (2 * n)) / n, 1e-15);

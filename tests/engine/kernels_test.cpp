@@ -146,13 +146,13 @@ TEST_P(KernelTable, ParallelProductCoversEveryRow) {
 #if defined(__x86_64__) || defined(__i386__)
 // The product the AVX2 table uses where there are eight vector registers,
 // on every build whose processor runs it: partial register blocks on every
-// edge, shapes past each level of blocking (256 deep, 96 rows, 2048
+// edge, shapes past each level of blocking (256 deep, 96 rows, 512
 // columns), a read row by row and as a transpose, operands inside larger
 // matrices, and alpha a b added to c, not stored over it.
 TEST(PackedProduct, AddsTheProductWithinTheRoundingBoundOfEachElement) {
   if (mtengrt::kernels::Avx2Kernels() == nullptr) GTEST_SKIP() << "no AVX2 with FMA here";
   const ProductShape shapes[] = {{1, 1, 1},   {6, 256, 4},  {7, 257, 5},
-                                 {5, 600, 7}, {197, 70, 9}, {13, 20, 2050}};
+                                 {5, 600, 7}, {197, 70, 9}, {13, 20, 1030}};
   const double kAlpha = -0.5;
   for (const bool transposed : {false, true}) {
     for (const ProductShape &s : shapes) {

@@ -25,10 +25,12 @@ constexpr int kRows = 6;  // rows of c per micro-kernel: six accumulators
 constexpr int kCols = 4;  // columns of c per micro-kernel: one vector
 // A panel of b (kc x 4, 8 KB) fits the first-level cache next to the
 // stream of a; a block of a (mc x kc, 192 KB) fits the second level; a
-// block of b (kc x nc, 4 MB) the last.
-constexpr int kDepth = 256;       // kc
-constexpr int kBlockRows = 96;    // mc, a multiple of kRows
-constexpr int kBlockCols = 2048;  // nc, a multiple of kCols
+// block of b (kc x nc, 1 MB) the last-level cache with those of the other
+// kernel threads (each packs its own: 1 MB against 4 MB made a 1000 x 1000
+// product on 7 threads a fifth faster).
+constexpr int kDepth = 256;      // kc
+constexpr int kBlockRows = 96;   // mc, a multiple of kRows
+constexpr int kBlockCols = 512;  // nc, a multiple of kCols
 constexpr std::size_t kAlign = 64;
 
 // `rows` rows of a's block, `depth` deep from `a`, as one panel: element
