@@ -5,7 +5,7 @@
  *     runs a whole workflow: workspace, matrix in and out, strings, code that
  *     prints, a procedure call and its results, a threaded batch, a failure
  *     and its error text; then checks that the engine in use is the file
- *     beside the library.
+ *     beside the library, and that unloading without shutting down returns.
  *   dynamic_host LIBRARY --without-engine TEXT
  *     for a library with no usable engine beside it: loading succeeds, the
  *     first engine call reports the engine file and TEXT, and operations
@@ -286,6 +286,27 @@ static void WithoutEngine(Library library, const char *reported) {
   CHECK(ge_Shutdown() == 0);
 }
 
+/* A host that unloads the library without shutting the engine down, after
+ * a product large enough to run on the engine's kernel threads, gets the
+ * unload back (on Windows the engine is then shut down under the loader
+ * lock, where no thread can end); loaded again, the library runs the same
+ * code, and the process ends with it loaded and the engine running. */
+static void UnloadWithoutShutdown(const char *path) {
+  for (int round = 0; round < 2; ++round) {
+    Library library = Open(path);
+    CHECK(library != NULL);
+    if (library == NULL) return;
+    BindAll(library);
+    if (failures != 0) return;
+    char product[] = "x = ones(400, 400) * ones(400, 400); s = x[400, 400];";
+    double s = 0;
+    CHECK(ge_CreateWorkspace(1, "Workspace#1") == 0);
+    CHECK(ge_Exec(product, 0, 0, 1) == 0);
+    CHECK(ge_MatGet("s", &s) == 0 && s == 400);
+    if (round == 0) Close(library);
+  }
+}
+
 int main(int argc, char **argv) {
   const int withoutEngine = argc == 4 && strcmp(argv[2], "--without-engine") == 0;
   if (argc != 2 && !withoutEngine) {
@@ -312,10 +333,12 @@ int main(int argc, char **argv) {
   if (failures != 0) return 1;
   if (withoutEngine) {
     WithoutEngine(library, argv[3]);
+    Close(library);
   } else {
     Workflow(library);
+    Close(library);
+    UnloadWithoutShutdown(argv[1]);
   }
-  Close(library);
   if (failures == 0) printf("dynamic_host: all checks passed\n");
   return failures != 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,9 @@ class PoolCondition {
   void wait(std::unique_lock<PoolMutex> &lock, Ready ready) {
     while (!ready()) SleepConditionVariableSRW(&condition_, lock.mutex()->native(), INFINITE, 0);
   }
+  void wait_for_milliseconds(std::unique_lock<PoolMutex> &lock, DWORD milliseconds) {
+    SleepConditionVariableSRW(&condition_, lock.mutex()->native(), milliseconds, 0);
+  }
   void notify_one() noexcept { WakeConditionVariable(&condition_); }
   void notify_all() noexcept { WakeAllConditionVariable(&condition_); }
 
@@ -106,14 +110,15 @@ class Pool {
 
   void Stop() noexcept {
     std::lock_guard<std::mutex> owner(busy_);
-    std::vector<std::thread> workers;
+    std::vector<WorkerThread> workers;
     {
-      std::lock_guard<PoolMutex> lock(mutex_);
+      std::unique_lock<PoolMutex> lock(mutex_);
       stopping_ = true;
       workers.swap(workers_);
+      wake_.notify_all();
+      AwaitLeaving(lock, workers);
     }
-    wake_.notify_all();
-    for (std::thread &worker : workers) worker.join();
+    for (WorkerThread &worker : workers) Release(worker);
     std::lock_guard<PoolMutex> lock(mutex_);
     stopping_ = false;
   }
@@ -133,9 +138,10 @@ class Pool {
       std::lock_guard<PoolMutex> lock(mutex_);
       while (static_cast<int>(workers_.size()) < helpers) {
         const int index = static_cast<int>(workers_.size());
+        workers_.reserve(workers_.size() + 1);
         // A new worker waits for the next loop, not for the last one.
-        const unsigned seen = generation_;
-        workers_.emplace_back([this, index, seen] { Serve(index, seen); });
+        if (!Launch(index, generation_)) return false;
+        ++serving_;
       }
       return true;
     } catch (...) {
@@ -147,7 +153,7 @@ class Pool {
     std::unique_lock<PoolMutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
+      if (stopping_) break;
       seen = generation_;
       if (index >= helpers_) continue;
       Loop &loop = *loop_;
@@ -156,22 +162,99 @@ class Pool {
       lock.lock();
       if (--pending_ == 0) done_.notify_one();
     }
+    // The last the worker does with the pool.
+    --serving_;
+    left_.notify_all();
   }
+
+#ifdef _WIN32
+  // A kernel thread on Windows is a system thread that holds a reference
+  // to this library from its start and gives it back as it ends
+  // (FreeLibraryAndExitThread). The engine may be shut down under the
+  // loader lock: a host that unloads the bridge without shutting down has
+  // the bridge shut the engine down in its DllMain, where no thread can end
+  // (ending takes the loader lock), so joining would hang the host. Stop
+  // waits only until each worker has left the pool, and the reference keeps
+  // the library's code mapped until the last of them has ended.
+  using WorkerThread = HANDLE;
+
+  struct Launched {
+    Pool *pool;
+    int index;
+    unsigned seen;
+    HMODULE library;
+  };
+
+  static DWORD WINAPI WorkerMain(void *argument) {
+    const Launched launched = *static_cast<Launched *>(argument);
+    delete static_cast<Launched *>(argument);
+    launched.pool->Serve(launched.index, launched.seen);
+    FreeLibraryAndExitThread(launched.library, 0);
+  }
+
+  // Under mutex_, with room for one more in workers_.
+  bool Launch(int index, unsigned seen) {
+    HMODULE library = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCWSTR>(&WorkerMain), &library)) {
+      return false;
+    }
+    Launched *launched = new (std::nothrow) Launched{this, index, seen, library};
+    const HANDLE thread =
+        launched != nullptr ? CreateThread(nullptr, 0, WorkerMain, launched, 0, nullptr) : nullptr;
+    if (thread == nullptr) {
+      delete launched;
+      FreeLibrary(library);
+      return false;
+    }
+    workers_.push_back(thread);
+    return true;
+  }
+
+  // Under mutex_: until every worker has left the pool. At a process's
+  // exit the system has already ended them wherever they were: a worker
+  // whose thread has ended is not waited for.
+  void AwaitLeaving(std::unique_lock<PoolMutex> &lock, const std::vector<WorkerThread> &workers) {
+    while (serving_ > 0) {
+      const bool running = std::any_of(workers.begin(), workers.end(), [](HANDLE thread) {
+        return WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+      });
+      if (!running) break;
+      left_.wait_for_milliseconds(lock, 1);
+    }
+  }
+
+  static void Release(WorkerThread thread) { CloseHandle(thread); }
+#else
+  using WorkerThread = std::thread;
+
+  // Under mutex_, with room for one more in workers_.
+  bool Launch(int index, unsigned seen) {
+    workers_.emplace_back([this, index, seen] { Serve(index, seen); });
+    return true;
+  }
+
+  // Joining (Release) waits for the workers.
+  void AwaitLeaving(std::unique_lock<PoolMutex> &, const std::vector<WorkerThread> &) {}
+
+  static void Release(WorkerThread &thread) { thread.join(); }
+#endif
 
   std::mutex busy_;  // held by the loop that owns the workers
   PoolMutex mutex_;
-  PoolCondition wake_, done_;
-  std::vector<std::thread> workers_;
+  PoolCondition wake_, done_, left_;
+  std::vector<WorkerThread> workers_;
   Loop *loop_ = nullptr;
   int helpers_ = 0;
   int pending_ = 0;  // helpers still working on loop_
+  int serving_ = 0;  // workers started that have not left Serve
   unsigned generation_ = 0;
   bool stopping_ = false;
 };
 
 // The pools are never destroyed: at a Windows process exit the workers are
-// gone before static destructors run, and joining them under the loader
-// lock would hang; GAUSS_Shutdown joins them (StopKernelThreads).
+// gone before static destructors run; GAUSS_Shutdown ends them
+// (StopKernelThreads).
 Pool *&PoolSlot();
 
 #if !defined(_WIN32)

@@ -28,8 +28,10 @@ int KernelThreads() noexcept;
 // first exception a task throws is rethrown here, after the others ended.
 void ParallelFor(int count, int threads, void (*task)(void *context, int index), void *context);
 
-// Joins the kernel threads (engine shutdown), after any loop in progress;
-// the next loop that needs them starts them again.
+// Ends the kernel threads (engine shutdown), after any loop in progress;
+// the next loop that needs them starts them again. Safe under the Windows
+// loader lock: there it waits until each has left the pool, not for its
+// end (kernel_pool.cpp).
 void StopKernelThreads() noexcept;
 
 // Test hook: at most this many threads (0: as many as processors).
