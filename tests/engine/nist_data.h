@@ -70,7 +70,7 @@ inline NistSet ReadNist(const std::string &name) {
         double power = row[1];
         for (int k = 1; k <= degree; ++k, power *= row[1]) columns.push_back(power);
       } else {
-        columns.insert(columns.end(), row.begin() + 1, row.end());
+        for (std::size_t j = 1; j < row.size(); ++j) columns.push_back(row[j]);
       }
       set.cols = static_cast<int>(columns.size());
       set.x.insert(set.x.end(), columns.begin(), columns.end());

@@ -66,7 +66,9 @@ class MicrosoftNames : public testing::Test {
   void TearDown() override { FreeLibrary(library_); }
   template <typename F>
   F *Get(const std::string &name) {
-    return reinterpret_cast<F *>(GetProcAddress(library_, name.c_str()));
+    // Through void (*)(), the type that casts to any function type without a warning.
+    return reinterpret_cast<F *>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library_, name.c_str())));
   }
   HMODULE library_ = nullptr;
 };
