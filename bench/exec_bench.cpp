@@ -10,23 +10,22 @@
 //     launch (ge_Exec while a batch is armed; the collection not counted)
 //     against one bare pthread_create + pthread_join of an empty thread.
 //     Goal: at most 1.3.
-//   Batch_WorkBound: 1023 code runs of about 4 ms each (a 250 x 250
-//     inverse) one after another and as one batch; the speed-up against
-//     the machine's cores. Goal: at least 0.7 times the cores the process
-//     may use (run it under `taskset -c 0,1` for two;
-//     bench/scripts/work_bound_bench.sh runs both). Beside the ratio: the
-//     page faults per call of each way, and the processor time the batch
-//     took against the calls one after another (cpu_ratio: above 1 is work
-//     the batch adds, which other processes' load on the machine does not
-//     change, unlike the speed-up). Beside the batch, the same runs on one
-//     plain thread per processor that calls the engine itself (bare_threads:
-//     no work gate, no launching, no slots), the host thread's time per
-//     launch (launch_us; of it launch_running_us on a processor and
-//     launch_waiting_us in the run queue waiting for one, from the
-//     scheduler's statistics of the thread), the collection's share of
-//     the batch (gather_ms), and a second batch (second_*: its thread
-//     stacks are in memory from the first, as in a host that runs batches
-//     one after another).
+//   Batch_WorkBound: 1023 code runs of a few ms each (a 250 x 250 inverse,
+//     or VANTREL_WORK_ORDER's order: work_order.h) one after another and as
+//     one batch; the speed-up against the machine's cores. Goal: at least 0.7
+//     times the cores the process may use (run it under `taskset -c 0,1` for
+//     two; bench/scripts/work_bound_bench.sh runs both). Beside the ratio: the
+//     page faults per call of each way, and the processor time the batch took
+//     against the calls one after another (cpu_ratio: above 1 is work the
+//     batch adds, which other processes' load on the machine does not change,
+//     unlike the speed-up). Beside the batch, the same runs on one plain
+//     thread per processor that calls the engine itself (bare_threads: no work
+//     gate, no launching, no slots), the host thread's time per launch
+//     (launch_us; of it launch_running_us on a processor and launch_waiting_us
+//     in the run queue waiting for one, from the scheduler's statistics of the
+//     thread), the collection's share of the batch (gather_ms), and a second
+//     batch (second_*: its thread stacks are in memory from the first, as in a
+//     host that runs batches one after another).
 //   OneAfterAnother_WorkBound: the calls of Batch_WorkBound one after
 //     another alone; under `taskset -c` with one processor their kernels
 //     run on one thread, as a batch run's do (the calls one after another
@@ -45,6 +44,7 @@
 #include "core_state.h"
 #include "gauss_api.h"
 #include "vantrel_ge.h"
+#include "work_order.h"
 
 namespace {
 
@@ -190,8 +190,6 @@ void Launch_AgainstBarePair(benchmark::State &state) {
   state.counters["goal_at_most"] = 1.3;
 }
 
-constexpr const char *kHeavyCode = "x = inv(eye(250) * 251 + ones(250, 250));";
-
 // The process's page faults (minor and major) and processor time (user and
 // system, in microseconds) so far.
 struct ProcessUsage {
@@ -218,7 +216,7 @@ struct RunShare {
 void *RunHeavyShare(void *argument) {
   auto &share = *static_cast<RunShare *>(argument);
   for (int k = share.first; share.ok && k < kCalls; k += share.step) {
-    GAUSS_Program *program = GAUSS_CompileString(share.workspace, kHeavyCode, 0, 0);
+    GAUSS_Program *program = GAUSS_CompileString(share.workspace, WorkCode().c_str(), 0, 0);
     share.ok = program != nullptr && GAUSS_Execute(program) == 0;
     GAUSS_FreeProgram(program);
   }
@@ -267,7 +265,7 @@ ThreadSchedule ThreadScheduleNow() {
   return schedule;
 }
 
-// One batch of kCalls runs of kHeavyCode: its wall time, the host's time
+// One batch of kCalls runs of WorkCode(): its wall time, the host's time
 // per launch (and of that, its time on a processor and in the run queue),
 // the collection's time (microseconds) and what it used.
 struct BatchTiming {
@@ -283,7 +281,7 @@ ProcessUsage UsageSince(const ProcessUsage &before) {
 }
 
 BatchTiming HeavyBatch() {
-  std::string text = kHeavyCode;
+  std::string text = WorkCode();
   char empty[1] = "";
   BatchTiming timing;
   ProcessUsage before = UsageNow();
@@ -319,7 +317,7 @@ double HeavyCallsOneAfterAnother(std::string &text, ProcessUsage &use) {
 }
 
 void Batch_WorkBound(benchmark::State &state) {
-  std::string text = kHeavyCode;
+  std::string text = WorkCode();
   const int cores = UsableCores();
   double oneAfterAnother = 0, bareThreads = 0;
   ProcessUsage sequentialUse, bareUse;
@@ -370,7 +368,7 @@ void Batch_WorkBound(benchmark::State &state) {
 // with one processor their kernels run on one thread, as a batch run's do,
 // which makes the fair peer of the batch (work_bound_bench.sh).
 void OneAfterAnother_WorkBound(benchmark::State &state) {
-  std::string text = kHeavyCode;
+  std::string text = WorkCode();
   double oneAfterAnother = 0;
   ProcessUsage use;
   for (auto _ : state) {

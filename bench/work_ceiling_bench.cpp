@@ -1,7 +1,7 @@
 // The machine's ceiling for the work-bound batch (exec_bench's
 // Batch_WorkBound): the engine's inverse kernel called straight from plain
 // threads, with no interpreter, no bridge and no allocation per call. Each
-// iteration inverts the batch's 250 x 250 matrix 1023 times on one thread,
+// iteration inverts the batch's matrix (work_order.h) 1023 times on one thread,
 // then the same 1023 times split over one thread per usable processor, and
 // prints the speed-up per processor (what this machine gives the work at
 // best, against the batch's goal of 0.7) and the processor time per call of
@@ -21,11 +21,11 @@
 
 #include "mtengrt/interp/kernels/dense_kernels.h"
 #include "mtengrt/interp/kernels/parallel_kernels.h"
+#include "work_order.h"
 
 namespace {
 
 constexpr int kCalls = 1023;
-constexpr int kOrder = 250;
 
 using Clock = std::chrono::steady_clock;
 
@@ -42,16 +42,17 @@ double ProcessorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// `calls` inverses of eye(250) * 251 + ones(250, 250), each thread on its
+// `calls` inverses of the batch's matrix (work_order.h), each thread on its
 // own matrices; false if one failed.
 bool Invert(int calls) {
-  std::vector<double> x(static_cast<std::size_t>(kOrder) * kOrder, 1.0);
-  for (int i = 0; i < kOrder; ++i) x[static_cast<std::size_t>(i) * kOrder + i] = 252.0;
+  const int order = WorkOrder();
+  std::vector<double> x(static_cast<std::size_t>(order) * order, 1.0);
+  for (int i = 0; i < order; ++i) x[static_cast<std::size_t>(i) * order + i] = order + 2.0;
   std::vector<double> out(x.size());
   const auto &kernels = mtengrt::kernels::Kernels();
   bool ok = true;
   for (int k = 0; k < calls; ++k) {
-    ok = mtengrt::kernels::ParallelInverse(kernels, 1, kOrder, x.data(), out.data()) && ok;
+    ok = mtengrt::kernels::ParallelInverse(kernels, 1, order, x.data(), out.data()) && ok;
   }
   benchmark::DoNotOptimize(out.data());
   return ok;

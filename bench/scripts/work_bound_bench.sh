@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the work-bound batch benchmark (exec_bench's
-# Batch_WorkBound, native preset): 1023 runs of a 250 x 250 inverse one
-# after another and as one batch, on every processor the process may use and
-# then under taskset on two of them. Prints, for each, the speed-up per
-# processor next to its goal (at least 0.7), the page faults per call, the
-# batch's processor time against the calls one after another, the host
+# Batch_WorkBound, native preset): 1023 runs of a 250 x 250 inverse (or of
+# VANTREL_WORK_ORDER's order) one after another and as one batch, on every
+# processor the process may use and then under taskset on two of them.
+# Prints, for each, the speed-up per processor next to its goal (at least
+# 0.7), the page faults per call, the batch's processor time against the
+# calls one after another, the host
 # thread's time per launch (and of it, its time on a processor and waiting
 # in the run queue for one), and the load average before and after, since
 # on a shared machine the speed-up measures the share of the processors the
@@ -22,6 +23,8 @@
 # processes.
 #
 #   bench/scripts/work_bound_bench.sh            # REPEATS=3 runs of each
+#   VANTREL_WORK_ORDER=400 bench/scripts/...     # a 400 x 400 inverse a call,
+#                                                # where 250's takes under 2 ms
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -126,7 +129,9 @@ import os, resource, subprocess, sys, time
 vantrel, repeats = sys.argv[1], int(sys.argv[2])
 cores = sorted(os.sched_getaffinity(0))
 calls = 1023
-code = "for i (1, %d, 1); x = inv(eye(250) * 251 + ones(250, 250)); endfor;"
+order = int(os.environ.get("VANTREL_WORK_ORDER", "250"))
+code = ("for i (1, %%d, 1); x = inv(eye(%d) * %d + ones(%d, %d)); endfor;"
+        % (order, order + 1, order, order))
 
 def run_all(shares):
     """One pinned process per share, all at once: (wall s, processor s)."""
