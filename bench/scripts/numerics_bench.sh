@@ -36,7 +36,7 @@ if [[ ${1:-} == --wine ]]; then
   export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/vantrel/wine} WINEDEBUG=-all
   wine64=$(command -v wine64 || command -v wine)
   # With the address-space layout fixed, as the tests run Wine
-  # (cmake/toolchains/mingw-w64-x86_64.cmake says why).
+  # (cmake/toolchains/wine-emulator.cmake says why).
   timing() {  # preset, then the command prefix
     local preset=$1
     shift

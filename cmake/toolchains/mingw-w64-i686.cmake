@@ -45,20 +45,7 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 # 32-bit programs run with Wine's 32-bit loader (package wine32:i386);
 # Debian's /usr/bin/wine starts it directly.
 find_program(VANTREL_WINE NAMES wine wine-stable NO_CMAKE_FIND_ROOT_PATH)
-# Wine runs with the address-space layout fixed (setarch -R, inherited by every
-# program it starts), as in mingw-w64-x86_64.cmake, which says why: a 64-bit
-# Wine program (here the prefix's services and any 64-bit program a test
-# starts) whose randomly placed heap covers the shared user data page ends at
-# once with status 1 and no word.  The 32-bit loader's heap is randomized over
-# 32 MB only and stays below that page, but the same rule keeps both alike.
-find_program(VANTREL_SETARCH NAMES setarch NO_CMAKE_FIND_ROOT_PATH)
-if(VANTREL_WINE)
-  if(VANTREL_SETARCH)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_SETARCH} -R ${VANTREL_WINE})
-  else()
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE})
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/wine-emulator.cmake)
 
 # What static runtimes mean for code crossing a module boundary (each EXE and
 # DLL has its own copy of each runtime), as checked under Wine:

@@ -42,24 +42,7 @@ find_program(VANTREL_WINE NAMES wine64 wine64-stable
 if(NOT VANTREL_WINE)
   find_program(VANTREL_WINE NAMES wine wine-stable NO_CMAKE_FIND_ROOT_PATH)
 endif()
-# Wine runs with the address-space layout fixed (setarch -R, inherited by every
-# program it starts).  Debian's Wine has no preloader, so nothing holds Wine's
-# fixed addresses before the C library starts: the kernel places the heap
-# (brk) of the loader, linked at 0x7d000000, anywhere in the 1 GB above it, and
-# about one start in 7000 finds its heap over 0x7ffe0000, where Wine must map
-# the shared user data page.  That start ends at once with status 1 and, under
-# WINEDEBUG=-all, no word ("err:virtual:virtual_alloc_first_teb wine: failed to
-# map the shared user data: c0000018"): a test program with no output, a peer
-# program not started, or a test listing that fails the build.  With the layout
-# fixed the heap starts right after the loader, 47 MB below that page.
-find_program(VANTREL_SETARCH NAMES setarch NO_CMAKE_FIND_ROOT_PATH)
-if(VANTREL_WINE)
-  if(VANTREL_SETARCH)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_SETARCH} -R ${VANTREL_WINE})
-  else()
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE})
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/wine-emulator.cmake)
 
 # What static runtimes mean for code crossing a module boundary (each EXE and
 # DLL has its own copy of each runtime), as checked under Wine:

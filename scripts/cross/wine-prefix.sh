@@ -66,7 +66,7 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
 # prefix's Graphics=null setting below keeps the tests off any display too.
 unset DISPLAY WAYLAND_DISPLAY
 # Every Wine program here runs with the address-space layout fixed, as the
-# test programs do (cmake/toolchains/mingw-w64-x86_64.cmake says why): a
+# test programs do (cmake/toolchains/wine-emulator.cmake says why): a
 # 64-bit Wine program whose randomly placed heap covers the shared user data
 # page ends at once with status 1 and no word, and the server, the services and
 # the desktop started here pass the setting on to the programs they start.
